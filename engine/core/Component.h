@@ -1,0 +1,111 @@
+#pragma once
+// Component: the base of everything that lives on a GameObject.
+//
+// Contract: the engine calls Awake once when the object first becomes live and
+// active, OnEnable each time the component becomes enabled in an active object,
+// Start once before the first FixedUpdate/Update, then FixedUpdate every physics
+// step, Update and LateUpdate every frame, OnDisable when it stops being enabled
+// and active, and OnDestroy once before it is deleted at the end of a frame.
+// Components copy with their field values (Instantiate); handles (Ref) inside a
+// copied tree are pointed at the copies.
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+class GameObject;
+class Transform;
+class Collider2D;
+class Engine;
+
+class Component : public Object {
+public:
+    Component() = default;
+    Component(const Component& o) : Object(o), enabled_(o.enabled_) {}
+    Component& operator=(const Component&) = delete;
+    ~Component() override;
+
+    /// A copy of this component with its field values, not yet on any object.
+    virtual std::unique_ptr<Component> Clone() const = 0;
+    virtual const char* TypeName() const = 0;
+
+    GameObject* gameObject() const { return owner_; }
+    Transform& transform() const;
+
+    bool enabled() const { return enabled_; }
+    void SetEnabled(bool on);
+    bool isActiveAndEnabled() const;
+
+    virtual void Awake() {}
+    virtual void OnEnable() {}
+    virtual void Start() {}
+    virtual void FixedUpdate() { flags_ |= kNoFixedUpdate; }
+    virtual void Update() { flags_ |= kNoUpdate; }
+    virtual void LateUpdate() { flags_ |= kNoLateUpdate; }
+    virtual void OnDisable() {}
+    virtual void OnDestroy() {}
+    virtual void OnTriggerEnter2D(Collider2D& /*other*/) {}
+    virtual void OnTriggerExit2D(Collider2D& /*other*/) {}
+    virtual void OnCollisionEnter2D(Collider2D& /*other*/) {}
+
+    /// Named operations for Invoke, animation events and scene bindings. Override,
+    /// handle your names and fall back to the base class. Returns false if unknown.
+    virtual bool CallMethod(std::string_view /*name*/) { return false; }
+    virtual bool CallMethod(std::string_view name, std::string_view /*arg*/) { return CallMethod(name); }
+    /// Named routines for StartRoutine(name). Returns an invalid Routine if unknown.
+    virtual Routine MakeRoutine(std::string_view /*name*/) { return {}; }
+
+    /// Starts a routine owned by this component; it runs at once up to its first wait.
+    RoutineId StartRoutine(Routine r);
+    RoutineId StartRoutine(std::string_view name);
+    void StopRoutine(RoutineId id);
+    void StopAllRoutines();
+
+    /// Calls the named operation after `delay` seconds of engine time.
+    void Invoke(std::string_view name, float delay);
+    void InvokeRepeating(std::string_view name, float delay, float rate);
+    void CancelInvoke();
+    void CancelInvoke(std::string_view name);
+    bool IsInvoking() const;
+    bool IsInvoking(std::string_view name) const;
+
+    template <class T>
+    T* GetComponent() const;
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const;
+    template <class T>
+    T* GetComponentInParent() const;
+
+    // Engine bookkeeping.
+    enum : uint32_t {
+        kAwoken = 1u << 0,
+        kStarted = 1u << 1,
+        kLive = 1u << 2,  // OnEnable delivered, OnDisable not yet
+        kNoUpdate = 1u << 3,
+        kNoFixedUpdate = 1u << 4,
+        kNoLateUpdate = 1u << 5,
+        kDestroyed = 1u << 6,
+        kStartQueued = 1u << 7,
+    };
+    uint32_t flags_ = 0;
+    int32_t slot_ = -1;  // index in the engine's list of live components
+    int32_t routineCount_ = 0;
+
+private:
+    friend class GameObject;
+    GameObject* owner_ = nullptr;
+    bool enabled_ = true;
+};
+
+}  // namespace qm
+
+/// Put in the public part of every concrete component class.
+#define QM_COMPONENT(T)                                                                    \
+    std::unique_ptr<::qm::Component> Clone() const override { return std::make_unique<T>(*this); } \
+    const char* TypeName() const override { return #T; }

@@ -1,0 +1,478 @@
+#include "engine/core/Engine.h"
+
+#include "engine/core/Log.h"
+
+#include <algorithm>
+
+namespace qm {
+
+namespace {
+Engine* g_current = nullptr;
+}
+
+namespace detail {
+double EngineTimeNow() { return g_current ? g_current->time() : 0; }
+double RealTimeNow() { return g_current ? g_current->unscaledTime() : 0; }
+uint64_t FrameNow() { return g_current ? g_current->frameCount() : 0; }
+}  // namespace detail
+
+Engine::Engine(EngineConfig cfg)
+    : cfg_(cfg), screenW_(cfg.screenWidth), screenH_(cfg.screenHeight), rng_(cfg.seed) {
+    previous_ = g_current;
+    g_current = this;
+    persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
+    persistent_->GoLive();
+    active_ = std::make_unique<Scene>("Untitled");
+    active_->GoLive();
+}
+
+Engine::~Engine() {
+    if (active_) active_->DestroyAll();
+    if (persistent_) persistent_->DestroyAll();
+    active_.reset();
+    persistent_.reset();
+    for (auto& r : routines_)
+        if (r->handle) r->handle.destroy();
+    routines_.clear();
+    // Systems go in reverse order of creation: later layers may depend on earlier ones.
+    for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) {
+        for (auto& [k, v] : systems_)
+            if (v.get() == *it) {
+                v.reset();
+                break;
+            }
+    }
+    systems_.clear();
+    g_current = previous_;
+}
+
+Engine& Engine::Current() {
+    if (!g_current) {
+        Log::Error("No engine exists; creating a default one");
+        static Engine fallback;
+        return fallback;
+    }
+    return *g_current;
+}
+Engine* Engine::CurrentOrNull() { return g_current; }
+
+int Engine::AddHook(Phase phase, int order, Hook fn) {
+    HookEntry e{++nextHook_, phase, order, std::move(fn)};
+    auto pos = std::upper_bound(hooks_.begin(), hooks_.end(), e, [](const HookEntry& a, const HookEntry& b) {
+        return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
+    });
+    hooks_.insert(pos, std::move(e));
+    return nextHook_;
+}
+
+void Engine::RemoveHook(int id) {
+    std::erase_if(hooks_, [&](const HookEntry& h) { return h.id == id; });
+}
+
+void Engine::RunHooks(Phase p, float dt) {
+    for (size_t i = 0; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase != p) continue;
+        Hook fn = hooks_[i].fn;
+        fn(dt);
+    }
+}
+
+void Engine::RegisterLive(Component* c) {
+    c->slot_ = static_cast<int32_t>(live_.size());
+    live_.push_back(c);
+}
+
+void Engine::UnregisterLive(Component* c) {
+    if (c->slot_ < 0 || c->slot_ >= static_cast<int32_t>(live_.size()) || live_[c->slot_] != c) {
+        c->slot_ = -1;
+        return;
+    }
+    live_[c->slot_] = nullptr;
+    c->slot_ = -1;
+    ++liveHoles_;
+}
+
+void Engine::CompactLive() {
+    if (liveHoles_ == 0) return;
+    size_t w = 0;
+    for (size_t r = 0; r < live_.size(); ++r) {
+        if (!live_[r]) continue;
+        live_[r]->slot_ = static_cast<int32_t>(w);
+        live_[w++] = live_[r];
+    }
+    live_.resize(w);
+    liveHoles_ = 0;
+}
+
+void Engine::QueueStart(Component* c) {
+    if (c->flags_ & Component::kStartQueued) return;
+    c->flags_ |= Component::kStartQueued;
+    startQueue_.emplace_back(c);
+}
+
+void Engine::RunStarts() {
+    // Start may enable further components; they start in the same pass.
+    for (size_t i = 0; i < startQueue_.size(); ++i) {
+        Component* c = startQueue_[i].get();
+        if (!c) continue;
+        c->flags_ &= ~Component::kStartQueued;
+        if (!(c->flags_ & Component::kLive) || (c->flags_ & Component::kStarted)) continue;
+        c->flags_ |= Component::kStarted;
+        c->Start();
+    }
+    startQueue_.clear();
+}
+
+void Engine::Frame(double realDt) {
+    double dt = cfg_.virtualClock ? cfg_.virtualFrameDt : std::max(0.0, realDt);
+    ++frame_;
+    realDelta_ = static_cast<float>(dt);
+    realTime_ += dt;
+    deltaTime_ = static_cast<float>(std::min<double>(dt, maximumDeltaTime)) * timeScale_;
+    time_ += deltaTime_;
+
+    RunHooks(Phase::Input, realDelta_);
+    RunStarts();
+
+    fixedAccum_ += deltaTime_;
+    int steps = 0;
+    while (fixedAccum_ >= fixedDeltaTime - 1e-7 && steps < 16) {
+        fixedAccum_ -= fixedDeltaTime;
+        fixedTime_ += fixedDeltaTime;
+        ++steps;
+        inFixed_ = true;
+        RunHooks(Phase::FixedStep, fixedDeltaTime);
+        size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && !(c->flags_ & Component::kNoFixedUpdate) && (c->flags_ & Component::kStarted)) c->FixedUpdate();
+        }
+        RunHooks(Phase::AfterFixedStep, fixedDeltaTime);
+        inFixed_ = false;
+    }
+    if (fixedAccum_ > fixedDeltaTime) fixedAccum_ = 0;  // too far behind: drop the backlog
+
+    RunStarts();
+    {
+        size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && !(c->flags_ & Component::kNoUpdate) && (c->flags_ & Component::kStarted)) c->Update();
+        }
+    }
+    RunRoutines(false);
+    RunHooks(Phase::Tweens, deltaTime_);
+    RunHooks(Phase::Animation, deltaTime_);
+    {
+        size_t n = live_.size();
+        for (size_t i = 0; i < n; ++i) {
+            Component* c = live_[i];
+            if (c && !(c->flags_ & Component::kNoLateUpdate) && (c->flags_ & Component::kStarted)) c->LateUpdate();
+        }
+    }
+    RunHooks(Phase::Render, deltaTime_);
+    RunRoutines(true);
+    RunHooks(Phase::EndOfFrame, deltaTime_);
+    ProcessDestroys();
+    CompactLive();
+    if (hasPendingScene_) {
+        hasPendingScene_ = false;
+        DoLoadScene(pendingScene_);
+    }
+}
+
+void Engine::RunFrames(int n) {
+    for (int i = 0; i < n; ++i) Frame(cfg_.virtualFrameDt);
+}
+
+void Engine::RunSeconds(double s) {
+    double end = realTime_ + s - 1e-9;
+    while (realTime_ < end && !quitRequested) Frame(cfg_.virtualFrameDt);
+}
+
+// ------------------------------------------------------------------ scenes
+
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+
+std::vector<std::string> Engine::SceneNames() const {
+    std::vector<std::string> out;
+    for (auto& [k, v] : builders_) out.push_back(k);
+    return out;
+}
+
+bool Engine::LoadScene(const std::string& name) {
+    if (!HasScene(name)) {
+        Log::Error("Scene '{}' couldn't be loaded because it has not been added to the build settings", name);
+        return false;
+    }
+    pendingScene_ = name;
+    hasPendingScene_ = true;
+    return true;
+}
+
+bool Engine::LoadSceneNow(const std::string& name) {
+    if (!HasScene(name)) {
+        Log::Error("Scene '{}' couldn't be loaded because it has not been added to the build settings", name);
+        return false;
+    }
+    DoLoadScene(name);
+    return true;
+}
+
+void Engine::DoLoadScene(const std::string& name) {
+    if (active_) {
+        for (EngineSystem* s : systemOrder_) s->OnSceneUnloading(*active_);
+        active_->DestroyAll();
+        ProcessDestroys();
+    }
+    active_ = std::make_unique<Scene>(name);
+    SceneBuilder builder = builders_[name];
+    builder(*active_);
+    active_->GoLive();
+    sceneLoaded(*active_);
+    activeSceneChanged(nullptr, *active_);
+}
+
+GameObject* Engine::CreateObject(std::string name) { return active_->CreateObject(std::move(name)); }
+
+void Engine::ForEachObject(const std::function<void(GameObject&)>& fn) {
+    for (Scene* s : {persistent_.get(), active_.get()}) {
+        if (!s) continue;
+        for (size_t i = 0; i < s->roots().size(); ++i) s->roots()[i]->ForEachInTree(fn);
+    }
+}
+
+GameObject* Engine::FindObjectByName(std::string_view name, bool includeInactive) {
+    GameObject* found = nullptr;
+    ForEachObject([&](GameObject& g) {
+        if (!found && g.name == name && (includeInactive || g.activeInHierarchy())) found = &g;
+    });
+    return found;
+}
+
+// ------------------------------------------------------------- destruction
+
+void Engine::QueueDestroy(GameObject* go, float delay) {
+    if (delay > 0) {
+        delayedDestroys_.emplace_back(go, time_ + delay);
+        return;
+    }
+    if (go->destroyPending()) return;
+    go->MarkDestroyPending();
+    destroyQueue_.emplace_back(go);
+}
+
+void Engine::QueueDestroy(Component* c) { componentDestroyQueue_.emplace_back(c); }
+
+void Engine::ProcessDestroys() {
+    for (auto& [ref, at] : delayedDestroys_) {
+        if (ref && time_ >= at) {
+            QueueDestroy(ref.get(), 0);
+            ref = nullptr;
+        }
+    }
+    std::erase_if(delayedDestroys_, [](auto& p) { return !p.first; });
+
+    for (int guard = 0; guard < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
+        auto comps = std::move(componentDestroyQueue_);
+        componentDestroyQueue_.clear();
+        for (auto& c : comps)
+            if (Component* raw = c.get(); raw && raw->gameObject()) raw->gameObject()->RemoveComponent(raw);
+
+        auto objs = std::move(destroyQueue_);
+        destroyQueue_.clear();
+        for (auto& r : objs) {
+            GameObject* go = r.get();
+            if (!go) continue;
+            // A child whose ancestor is also going is removed with it.
+            bool ancestorGoing = false;
+            for (Transform* p = go->transform().parent(); p; p = p->parent())
+                if (p->gameObject()->destroyPending()) {
+                    ancestorGoing = true;
+                    break;
+                }
+            if (ancestorGoing) continue;
+            go->DeliverDestroy();
+            std::unique_ptr<GameObject> owned;
+            if (Transform* p = go->transform().parent()) {
+                auto& v = p->gameObject()->transform_.children_;
+                auto it = std::find_if(v.begin(), v.end(), [&](auto& q) { return q.get() == go; });
+                if (it != v.end()) {
+                    owned = std::move(*it);
+                    v.erase(it);
+                }
+            } else if (go->scene()) {
+                owned = go->scene()->Release(go);
+            }
+            owned.reset();
+        }
+    }
+}
+
+// ---------------------------------------------------------------- routines
+
+RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeName) {
+    if (!r.valid()) return 0;
+    if (!owner->gameObject() || !owner->gameObject()->activeInHierarchy()) {
+        Log::Error("Coroutine couldn't be started because the game object '{}' is inactive!",
+                   owner->gameObject() ? owner->gameObject()->name : std::string("?"));
+        return 0;
+    }
+    auto rec = std::make_unique<RoutineRec>();
+    rec->id = ++nextRoutine_;
+    rec->owner = owner;
+    rec->handle = r.release();
+    rec->invokeName = std::move(invokeName);
+    RoutineRec* raw = rec.get();
+    routines_.push_back(std::move(rec));
+    ++owner->routineCount_;
+    RoutineId id = raw->id;
+    raw->running = true;
+    raw->handle.resume();
+    raw->running = false;
+    // It may have finished, or been stopped from inside its first step.
+    if (raw->stopped || raw->handle.done()) {
+        if (!raw->stopped) {
+            raw->stopped = true;
+            --owner->routineCount_;
+        }
+        if (raw->handle) raw->handle.destroy();
+        raw->handle = {};
+    }
+    return id;
+}
+
+bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
+    // Returns true once the routine is over (finished or stopped); the record is then released.
+    auto finish = [&] {
+        if (!r.stopped) {
+            r.stopped = true;
+            if (r.owner) --r.owner->routineCount_;
+        }
+        if (r.handle) r.handle.destroy();
+        r.handle = {};
+        return true;
+    };
+    if (r.stopped || !r.handle) return finish();
+    for (;;) {
+        // Innermost running routine and its parent chain.
+        Routine::Handle path[32];
+        int depth = 0;
+        path[depth++] = r.handle;
+        while (depth < 32 && path[depth - 1].promise().child) {
+            path[depth] = path[depth - 1].promise().child;
+            ++depth;
+        }
+        Routine::Handle leaf = path[depth - 1];
+        if (leaf.done()) {
+            if (depth == 1) return finish();
+            Routine::Handle parent = path[depth - 2];
+            parent.promise().child = {};
+            leaf.destroy();
+            parent.promise().wait = {};
+            r.running = true;
+            parent.resume();
+            r.running = false;
+            if (r.stopped) return finish();
+            continue;
+        }
+        WaitState& w = leaf.promise().wait;
+        bool ready = false;
+        switch (w.kind) {
+            case WaitKind::None: ready = false; break;
+            case WaitKind::Seconds: ready = !endOfFrame && time_ >= w.until; break;
+            case WaitKind::RealSeconds: ready = !endOfFrame && realTime_ >= w.until; break;
+            case WaitKind::NextFrame: ready = !endOfFrame && frame_ > w.frame; break;
+            case WaitKind::EndOfFrame: ready = endOfFrame; break;
+            case WaitKind::Until: ready = !endOfFrame && (!w.pred || w.pred()); break;
+        }
+        if (!ready) return false;
+        w = {};
+        r.running = true;
+        leaf.resume();
+        r.running = false;
+        if (r.stopped) return finish();
+        if (!leaf.done()) return false;
+        // finished leaf: loop unwinds into the parent at once
+    }
+}
+
+void Engine::RunRoutines(bool endOfFrame) {
+    size_t n = routines_.size();
+    for (size_t i = 0; i < n; ++i) {
+        RoutineRec& r = *routines_[i];
+        if (r.stopped) continue;
+        ResumeRoutine(r, endOfFrame);
+    }
+    std::erase_if(routines_, [](auto& r) { return r->stopped && !r->running; });
+}
+
+void Engine::StopRoutine(RoutineId id) {
+    for (auto& r : routines_) {
+        if (r->id != id || r->stopped) continue;
+        r->stopped = true;
+        if (r->owner) --r->owner->routineCount_;
+        if (!r->running && r->handle) {
+            r->handle.destroy();
+            r->handle = {};
+        }
+    }
+}
+
+void Engine::StopRoutines(Component* owner) {
+    for (auto& r : routines_) {
+        if (r->owner != owner || r->stopped) continue;
+        r->stopped = true;
+        --owner->routineCount_;
+        if (!r->running && r->handle) {
+            r->handle.destroy();
+            r->handle = {};
+        }
+    }
+}
+
+void Engine::StopInvokes(Component* owner, std::string_view name) {
+    for (auto& r : routines_) {
+        if (r->owner != owner || r->stopped || r->invokeName.empty()) continue;
+        if (!name.empty() && r->invokeName != name) continue;
+        r->stopped = true;
+        --owner->routineCount_;
+        if (!r->running && r->handle) {
+            r->handle.destroy();
+            r->handle = {};
+        }
+    }
+}
+
+bool Engine::HasInvoke(const Component* owner, std::string_view name) const {
+    for (auto& r : routines_) {
+        if (r->owner != owner || r->stopped || r->invokeName.empty()) continue;
+        if (name.empty() || r->invokeName == name) return true;
+    }
+    return false;
+}
+
+size_t Engine::routineCount() const {
+    size_t n = 0;
+    for (auto& r : routines_)
+        if (!r->stopped) ++n;
+    return n;
+}
+
+// ------------------------------------------------------------------ random
+
+namespace Random {
+float Range(float a, float b) {
+    if (b < a) std::swap(a, b);
+    std::uniform_real_distribution<float> d(a, b);
+    return d(Engine::Current().rng());
+}
+int Range(int a, int b) {
+    if (b <= a) return a;
+    std::uniform_int_distribution<int> d(a, b - 1);
+    return d(Engine::Current().rng());
+}
+float value() { return Range(0.0f, 1.0f); }
+}  // namespace Random
+
+}  // namespace qm

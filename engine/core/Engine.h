@@ -1,0 +1,238 @@
+#pragma once
+// The engine object: clocks, the frame loop, scenes, live components, routines
+// and deferred destruction. One is created in main (or per test) and becomes
+// the current engine; engine layers reach it through Engine::Current().
+//
+// Frame order: input -> fixed steps of 0.02 s (physics, trigger callbacks,
+// FixedUpdate) -> Update -> routines -> tweens -> animation -> LateUpdate ->
+// render -> end-of-frame routines -> destruction -> pending scene load.
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Signal.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <typeindex>
+#include <unordered_map>
+#include <vector>
+
+namespace qm {
+
+struct EngineConfig {
+    bool virtualClock = false;        // every frame advances by virtualFrameDt, real time included
+    double virtualFrameDt = 1.0 / 60.0;
+    uint32_t seed = 0;
+    int screenWidth = 1280;
+    int screenHeight = 590;
+};
+
+/// Where a system hook runs within the frame.
+enum class Phase { Input, FixedStep, AfterFixedStep, Tweens, Animation, Render, EndOfFrame };
+
+/// Base of engine layers that keep per-engine state (physics world, renderer...).
+class EngineSystem {
+public:
+    virtual ~EngineSystem() = default;
+    /// Called for every scene about to be unloaded, before its objects are destroyed.
+    virtual void OnSceneUnloading(Scene&) {}
+};
+
+class Engine {
+public:
+    explicit Engine(EngineConfig cfg = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    static Engine& Current();
+    static Engine* CurrentOrNull();
+
+    const EngineConfig& config() const { return cfg_; }
+
+    // ---- clocks
+    double time() const { return time_; }
+    double unscaledTime() const { return realTime_; }
+    /// Inside FixedUpdate this is the fixed step.
+    float deltaTime() const { return inFixed_ ? fixedDeltaTime : deltaTime_; }
+    float unscaledDeltaTime() const { return realDelta_; }
+    double fixedTime() const { return fixedTime_; }
+    float timeScale() const { return timeScale_; }
+    void SetTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
+    uint64_t frameCount() const { return frame_; }
+    bool inFixedStep() const { return inFixed_; }
+    float fixedDeltaTime = 0.02f;
+    float maximumDeltaTime = 1.0f / 3.0f;
+
+    // ---- loop
+    /// Runs one frame; on the virtual clock the argument is ignored.
+    void Frame(double realDt = 0);
+    void RunFrames(int n);
+    /// Runs frames until this much real (or virtual) time has passed.
+    void RunSeconds(double s);
+    bool quitRequested = false;
+
+    using Hook = std::function<void(float dt)>;
+    /// Registers a callback for a phase; lower order runs first. Returns an id for RemoveHook.
+    int AddHook(Phase phase, int order, Hook fn);
+    void RemoveHook(int id);
+
+    /// The per-engine instance of an engine layer, created on first use.
+    template <class T>
+    T& System() {
+        auto it = systems_.find(std::type_index(typeid(T)));
+        if (it != systems_.end()) return static_cast<T&>(*it->second);
+        auto sys = std::make_unique<T>(*this);
+        T& ref = *sys;
+        systems_.emplace(std::type_index(typeid(T)), std::move(sys));
+        systemOrder_.push_back(&ref);
+        return ref;
+    }
+    template <class T>
+    T* FindSystem() {
+        auto it = systems_.find(std::type_index(typeid(T)));
+        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+    }
+
+    // ---- scenes
+    void RegisterScene(const std::string& name, SceneBuilder builder);
+    bool HasScene(const std::string& name) const { return builders_.count(name) > 0; }
+    std::vector<std::string> SceneNames() const;
+    /// Replaces the active scene at the end of this frame. Unknown names are logged.
+    bool LoadScene(const std::string& name);
+    /// Replaces the active scene at once (between frames, start-up, tests).
+    bool LoadSceneNow(const std::string& name);
+    Scene* activeScene() const { return active_.get(); }
+    Scene& persistentScene() { return *persistent_; }
+    /// Raised after a loaded scene went live.
+    Signal<Scene&> sceneLoaded;
+    /// Raised when the active scene changes (old, new).
+    Signal<Scene*, Scene&> activeSceneChanged;
+
+    // ---- objects
+    /// A live root object in the active scene.
+    GameObject* CreateObject(std::string name);
+    template <class T>
+    T* FindObjectOfType(bool includeInactive = false) {
+        T* found = nullptr;
+        ForEachObject([&](GameObject& g) {
+            if (found || (!includeInactive && !g.activeInHierarchy())) return;
+            found = g.GetComponent<T>();
+        });
+        return found;
+    }
+    template <class T>
+    std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+        std::vector<T*> out;
+        ForEachObject([&](GameObject& g) {
+            if (!includeInactive && !g.activeInHierarchy()) return;
+            g.GetComponents<T>(out);
+        });
+        return out;
+    }
+    /// Every object of the persistent and the active scene, depth-first.
+    void ForEachObject(const std::function<void(GameObject&)>& fn);
+    GameObject* FindObjectByName(std::string_view name, bool includeInactive = false);
+
+    // ---- input and screen
+    InputState input;
+    int screenWidth() const { return screenW_; }
+    int screenHeight() const { return screenH_; }
+    void SetScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
+
+    std::mt19937& rng() { return rng_; }
+
+    // ---- internals used by GameObject/Component
+    void RegisterLive(Component* c);
+    void UnregisterLive(Component* c);
+    void QueueStart(Component* c);
+    void QueueDestroy(GameObject* go, float delay);
+    void QueueDestroy(Component* c);
+    RoutineId StartRoutine(Component* owner, Routine r, std::string invokeName = {});
+    void StopRoutine(RoutineId id);
+    void StopRoutines(Component* owner);
+    void StopInvokes(Component* owner, std::string_view name);
+    bool HasInvoke(const Component* owner, std::string_view name) const;
+    size_t routineCount() const;
+    size_t liveComponentCount() const { return live_.size() - liveHoles_; }
+
+private:
+    struct HookEntry {
+        int id;
+        Phase phase;
+        int order;
+        Hook fn;
+    };
+    struct RoutineRec {
+        RoutineId id;
+        Component* owner;
+        Routine::Handle handle;
+        std::string invokeName;
+        bool running = false;
+        bool stopped = false;
+    };
+    void RunHooks(Phase p, float dt);
+    void RunStarts();
+    void RunRoutines(bool endOfFrame);
+    bool ResumeRoutine(RoutineRec& r, bool endOfFrame);  // true when finished
+    void ProcessDestroys();
+    void CompactLive();
+    void DoLoadScene(const std::string& name);
+
+    EngineConfig cfg_;
+    Engine* previous_ = nullptr;
+    double time_ = 0, realTime_ = 0, fixedTime_ = 0, fixedAccum_ = 0;
+    float deltaTime_ = 0, realDelta_ = 0, timeScale_ = 1;
+    uint64_t frame_ = 0;
+    bool inFixed_ = false;
+    int screenW_, screenH_;
+    std::mt19937 rng_;
+
+    std::vector<HookEntry> hooks_;
+    int nextHook_ = 0;
+    std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
+    std::vector<EngineSystem*> systemOrder_;
+
+    std::map<std::string, SceneBuilder> builders_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> active_;
+    std::string pendingScene_;
+    bool hasPendingScene_ = false;
+
+    std::vector<Component*> live_;
+    size_t liveHoles_ = 0;
+    std::vector<Ref<Component>> startQueue_;
+    std::vector<std::unique_ptr<RoutineRec>> routines_;
+    RoutineId nextRoutine_ = 0;
+    std::vector<Ref<GameObject>> destroyQueue_;
+    std::vector<std::pair<Ref<GameObject>, double>> delayedDestroys_;
+    std::vector<Ref<Component>> componentDestroyQueue_;
+};
+
+/// Class-wide time readings of the current engine, as the game code expects them.
+namespace Time {
+inline float deltaTime() { return Engine::Current().deltaTime(); }
+inline float unscaledDeltaTime() { return Engine::Current().unscaledDeltaTime(); }
+inline double time() { return Engine::Current().time(); }
+inline double unscaledTime() { return Engine::Current().unscaledTime(); }
+inline float timeScale() { return Engine::Current().timeScale(); }
+inline void SetTimeScale(float s) { Engine::Current().SetTimeScale(s); }
+inline float fixedDeltaTime() { return Engine::Current().fixedDeltaTime; }
+inline uint64_t frameCount() { return Engine::Current().frameCount(); }
+}  // namespace Time
+
+/// Seeded random numbers of the current engine, so runs with one seed repeat.
+namespace Random {
+/// Uniform in [a, b].
+float Range(float a, float b);
+/// Uniform integer in [a, b) (b excluded), a when b <= a.
+int Range(int a, int b);
+float value();
+}  // namespace Random
+
+}  // namespace qm

@@ -1,0 +1,202 @@
+#pragma once
+// GameObject and Transform. An object owns its components and its children;
+// a scene owns its root objects. Everything else holds Ref handles.
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace qm {
+
+class GameObject;
+class Scene;
+
+class Transform {
+public:
+    explicit Transform(GameObject* owner) : owner_(owner) {}
+
+    GameObject* gameObject() const { return owner_; }
+    Transform* parent() const;
+    size_t childCount() const { return children_.size(); }
+    Transform& GetChild(size_t i) const;
+    int GetSiblingIndex() const;
+    void SetSiblingIndex(int index);
+    void SetAsLastSibling();
+    void SetAsFirstSibling();
+    /// Direct child by name, or a path of names joined by '/'; null if absent.
+    Transform* Find(std::string_view path) const;
+    /// First descendant (depth-first) with this name, or null.
+    Transform* FindDeep(std::string_view name) const;
+    Transform* root();
+    bool IsChildOf(const Transform& other) const;
+
+    /// Moves this object under `newParent` (null: to the root of its scene).
+    void SetParent(Transform* newParent, bool worldPositionStays = true);
+
+    Vec3 localPosition{};
+    float localRotation = 0;  // degrees about z
+    Vec3 localScale{1, 1, 1};
+
+    void SetLocalPosition(Vec3 p) { localPosition = p; }
+    Affine2 LocalMatrix() const { return Affine2::TRS(localPosition.xy(), localRotation, {localScale.x, localScale.y}); }
+    Affine2 WorldMatrix() const;
+
+    Vec3 position() const;
+    void SetPosition(Vec3 p);
+    void SetPosition(Vec2 p) { SetPosition(Vec3{p, position().z}); }
+    /// World rotation about z, degrees.
+    float rotation() const;
+    void SetRotation(float deg);
+    Vec3 lossyScale() const;
+    Vec2 right() const;
+    Vec2 up() const;
+    Vec2 TransformPoint(Vec2 local) const { return WorldMatrix().Apply(local); }
+    Vec2 InverseTransformPoint(Vec2 world) const { return WorldMatrix().Inverse().Apply(world); }
+    Vec2 TransformDirection(Vec2 local) const { return WorldMatrix().ApplyVector(local).Normalized(); }
+    void Translate(Vec3 d) { SetPosition(position() + d); }
+    void Rotate(float deg) { localRotation += deg; }
+
+private:
+    friend class GameObject;
+    friend class Scene;
+    friend class Engine;
+    GameObject* owner_;
+    GameObject* parent_ = nullptr;
+    std::vector<std::unique_ptr<GameObject>> children_;
+};
+
+class GameObject final : public Object {
+public:
+    explicit GameObject(std::string name = "GameObject");
+    ~GameObject() override;
+    GameObject(const GameObject&) = delete;
+    GameObject& operator=(const GameObject&) = delete;
+
+    std::string name;
+    std::string tag = "Untagged";
+    int layer = 0;
+
+    Transform& transform() { return transform_; }
+    const Transform& transform() const { return transform_; }
+    Scene* scene() const { return scene_; }
+
+    bool activeSelf() const { return activeSelf_; }
+    bool activeInHierarchy() const { return activeInHierarchy_; }
+    void SetActive(bool on);
+    bool CompareTag(std::string_view t) const { return tag == t; }
+    /// True once Destroy was called; the object stays listed until the end of the frame.
+    bool destroyPending() const { return destroyPending_; }
+
+    template <class T, class... A>
+    T* AddComponent(A&&... args) {
+        auto c = std::make_unique<T>(std::forward<A>(args)...);
+        T* raw = c.get();
+        Attach(std::move(c));
+        return raw;
+    }
+    Component* AddComponentCopy(const Component& c);
+
+    template <class T>
+    T* GetComponent() const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) return t;
+        return nullptr;
+    }
+    template <class T>
+    void GetComponents(std::vector<T*>& out) const {
+        for (auto& c : components_)
+            if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    }
+    template <class T>
+    T* GetComponentInChildren(bool includeInactive = false) const {
+        if (!includeInactive && !activeSelf_) return nullptr;
+        if (auto* t = GetComponent<T>()) return t;
+        for (auto& ch : transform_.children_) {
+            if (!includeInactive && !ch->activeSelf_) continue;
+            if (auto* t = ch->GetComponentInChildren<T>(includeInactive)) return t;
+        }
+        return nullptr;
+    }
+    /// Depth-first, this object first, children in sibling order.
+    template <class T>
+    std::vector<T*> GetComponentsInChildren(bool includeInactive = false) const {
+        std::vector<T*> out;
+        CollectInChildren<T>(out, includeInactive);
+        return out;
+    }
+    template <class T>
+    T* GetComponentInParent() const {
+        for (const GameObject* g = this; g; g = g->transform_.parent_)
+            if (auto* t = g->GetComponent<T>()) return t;
+        return nullptr;
+    }
+    const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+
+    /// Creates a child object (live at once if this object is live and active).
+    GameObject* CreateChild(std::string childName);
+    /// Visits this object and its descendants depth-first.
+    void ForEachInTree(const std::function<void(GameObject&)>& fn);
+
+    // Engine internals.
+    void Attach(std::unique_ptr<Component> c);
+    /// Adds a child without waking it (tree copies); call RefreshActivation after.
+    void AdoptChildRaw(std::unique_ptr<GameObject> child);
+    void RemoveComponent(Component* c);
+    void RefreshActivation();
+    void SetSceneRecursive(Scene* s);
+    void DeliverDestroy();
+    void MarkDestroyPending();
+    bool scene_Live() const;
+
+private:
+    template <class T>
+    void CollectInChildren(std::vector<T*>& out, bool includeInactive) const {
+        if (!includeInactive && !activeSelf_) return;
+        GetComponents<T>(out);
+        for (auto& ch : transform_.children_) ch->CollectInChildren<T>(out, includeInactive);
+    }
+    void Activate();
+    void Deactivate();
+
+    friend class Transform;
+    friend class Scene;
+    friend class Engine;
+    Transform transform_;
+    std::vector<std::unique_ptr<Component>> components_;
+    Scene* scene_ = nullptr;
+    bool activeSelf_ = true;
+    bool activeInHierarchy_ = false;
+    bool destroyPending_ = false;
+};
+
+template <class T>
+T* Component::GetComponent() const {
+    return owner_ ? owner_->GetComponent<T>() : nullptr;
+}
+template <class T>
+T* Component::GetComponentInChildren(bool includeInactive) const {
+    return owner_ ? owner_->GetComponentInChildren<T>(includeInactive) : nullptr;
+}
+template <class T>
+T* Component::GetComponentInParent() const {
+    return owner_ ? owner_->GetComponentInParent<T>() : nullptr;
+}
+inline Transform& Component::transform() const { return owner_->transform(); }
+
+/// Destroys the object (with its children) at the end of the frame, or after `delay` seconds.
+void Destroy(GameObject* go, float delay = 0);
+/// Removes one component at the end of the frame.
+void Destroy(Component* c);
+/// Copies a template tree with its component values into the active scene.
+GameObject* Instantiate(const GameObject& tmpl, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& tmpl, Vec3 position, float rotationDeg = 0, Transform* parent = nullptr);
+/// Keeps a root object alive across scene loads.
+void DontDestroyOnLoad(GameObject* go);
+/// A template: an object tree that is never live itself, only copied.
+std::unique_ptr<GameObject> MakeTemplate(std::string name);
+
+}  // namespace qm

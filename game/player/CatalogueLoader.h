@@ -1,0 +1,46 @@
+#pragma once
+// Reading and checking the authored catalogues of content/catalogues.
+//
+// Files and their list members:
+//   staffs.json {"StaffsList"}, balls.json {"FireballsList"}, arrows.json {"ArrowsList"},
+//   spears.json {"SpearsList"}, skills.json {"SkillsList"}, armor_sets.json {"ArmorSetsList"},
+//   helmets.json {"HelmetsList"}, buffs.json {"MinRegenerationTimePercent", "Info"},
+//   default_player.json (the inventory record of a fresh installation).
+// Problems are returned as lines "<file>: <list>[<index>] \"<ID>\": <problem>"; nothing throws.
+#include "game/player/CatalogueItems.h"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qm {
+
+struct CatalogueLoad {
+    Catalogues data;
+    std::vector<std::string> errors;
+};
+
+/// Reads every catalogue file. Rows that cannot be used (not an object, no ID, a skill
+/// without levels) are left out; other faults are listed and the row keeps its defaults.
+CatalogueLoad LoadCatalogues(const std::filesystem::path& contentDir);
+
+/// Everything LoadCatalogues reports, plus the rules that span files: unique IDs, the
+/// staff balls, the identifiers other parts of the game name, the buff description
+/// list, the default record, and a "Shop" text for every key in every locale.
+/// An empty result means the content is sound.
+std::vector<std::string> CheckCatalogues(const std::filesystem::path& contentDir);
+
+/// The catalogues of ContentDir(), read once per run; faults go to the log.
+const Catalogues& AuthoredCatalogues();
+/// Forgets the cached catalogues so the next call reads again (tests).
+void ReloadAuthoredCatalogues();
+
+/// The ball identifiers, skill identifiers and locales the rest of the game relies on.
+std::span<const std::string_view> RequiredBallIDs();
+std::span<const std::string_view> RequiredSkillIDs();
+std::span<const std::string_view> RequiredLocales();
+/// Phrases of the "Shop" table that the shop code looks up by fixed key.
+std::span<const std::string_view> FixedShopKeys();
+
+}  // namespace qm

@@ -1,0 +1,117 @@
+#include "engine/core/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace qm;
+
+namespace {
+std::vector<std::string> g_log;
+
+struct Recorder : Component {
+    QM_COMPONENT(Recorder)
+    std::string id;
+    void Awake() override { g_log.push_back(id + ".Awake"); }
+    void OnEnable() override { g_log.push_back(id + ".OnEnable"); }
+    void Start() override { g_log.push_back(id + ".Start"); }
+    void Update() override { g_log.push_back(id + ".Update"); }
+    void OnDisable() override { g_log.push_back(id + ".OnDisable"); }
+    void OnDestroy() override { g_log.push_back(id + ".OnDestroy"); }
+};
+
+struct Linker : Component {
+    QM_COMPONENT(Linker)
+    Ref<GameObject> child;
+    Ref<Recorder> rec;
+    Ref<GameObject> outside;
+};
+
+class ObjectModel : public ::testing::Test {
+protected:
+    void SetUp() override { g_log.clear(); }
+    Engine engine{EngineConfig{.virtualClock = true}};
+};
+}  // namespace
+
+TEST_F(ObjectModel, LifecycleRunsInOrderAndOnlyForActiveObjects) {
+    auto* go = engine.CreateObject("a");
+    auto* r = go->AddComponent<Recorder>();
+    r->id = "a";  // set after Awake: runtime AddComponent wakes at once
+    auto* off = engine.CreateObject("off");
+    off->SetActive(false);
+    off->AddComponent<Recorder>()->id = "off";
+    engine.Frame();
+    engine.Frame();
+    std::vector<std::string> want{".Awake", ".OnEnable", "a.Start", "a.Update", "a.Update"};
+    ASSERT_EQ(g_log, want);
+
+    g_log.clear();
+    go->SetActive(false);
+    go->SetActive(true);
+    engine.Frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.OnDisable", "a.OnEnable", "a.Update"}));
+
+    g_log.clear();
+    Destroy(go);
+    EXPECT_TRUE(g_log.empty()) << "destruction waits for the end of the frame";
+    Ref<GameObject> handle(go);
+    engine.Frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Update", "a.OnDisable", "a.OnDestroy"}));
+    EXPECT_FALSE(handle);
+}
+
+TEST_F(ObjectModel, SceneBuilderWakesObjectsAfterFieldsAreSet) {
+    engine.RegisterScene("S", [](Scene& s) {
+        auto* root = s.CreateObject("root");
+        root->AddComponent<Recorder>()->id = "root";
+        auto* child = root->CreateChild("child");
+        child->AddComponent<Recorder>()->id = "child";
+        auto* hidden = root->CreateChild("hidden");
+        hidden->SetActive(false);
+        hidden->AddComponent<Recorder>()->id = "hidden";
+    });
+    ASSERT_TRUE(engine.LoadSceneNow("S"));
+    EXPECT_EQ(g_log, (std::vector<std::string>{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+}
+
+TEST_F(ObjectModel, InstantiateCopiesValuesAndPointsInnerHandlesAtTheCopy) {
+    auto outsider = engine.CreateObject("outside");
+    auto tmpl = MakeTemplate("enemy");
+    auto* child = tmpl->CreateChild("head");
+    auto* rec = child->AddComponent<Recorder>();
+    rec->id = "head";
+    auto* link = tmpl->AddComponent<Linker>();
+    link->child = child;
+    link->rec = rec;
+    link->outside = outsider;
+    EXPECT_TRUE(g_log.empty()) << "templates never wake";
+
+    GameObject* copy = Instantiate(*tmpl, Vec3{3, 4, 0});
+    auto* l2 = copy->GetComponent<Linker>();
+    ASSERT_NE(l2, nullptr);
+    EXPECT_NE(l2->child.get(), child);
+    EXPECT_EQ(l2->child.get(), copy->transform().Find("head")->gameObject());
+    EXPECT_EQ(l2->rec.get(), copy->GetComponentInChildren<Recorder>());
+    EXPECT_EQ(l2->rec->id, "head");
+    EXPECT_EQ(l2->outside.get(), outsider);
+    EXPECT_FLOAT_EQ(copy->transform().position().x, 3);
+    EXPECT_EQ(g_log, (std::vector<std::string>{"head.Awake", "head.OnEnable"}));
+}
+
+TEST_F(ObjectModel, TransformsComposeAndKeepWorldPoseWhenReparented) {
+    auto* a = engine.CreateObject("a");
+    a->transform().localPosition = {2, 0, 0};
+    a->transform().localRotation = 90;
+    auto* b = a->CreateChild("b");
+    b->transform().localPosition = {1, 0, 0};
+    Vec3 p = b->transform().position();
+    EXPECT_NEAR(p.x, 2, 1e-5);
+    EXPECT_NEAR(p.y, 1, 1e-5);
+    EXPECT_NEAR(b->transform().rotation(), 90, 1e-4);
+    b->transform().SetParent(nullptr, true);
+    EXPECT_NEAR(b->transform().localPosition.x, 2, 1e-5);
+    EXPECT_NEAR(b->transform().localPosition.y, 1, 1e-5);
+    EXPECT_NEAR(b->transform().localRotation, 90, 1e-4);
+}

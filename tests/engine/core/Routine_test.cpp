@@ -1,0 +1,108 @@
+#include "engine/core/Engine.h"
+
+#include <gtest/gtest.h>
+
+using namespace qm;
+
+namespace {
+struct Host : Component {
+    QM_COMPONENT(Host)
+    int calls = 0;
+    std::vector<std::string> trace;
+    bool CallMethod(std::string_view name) override {
+        if (name == "Ping") {
+            ++calls;
+            return true;
+        }
+        return false;
+    }
+};
+
+Routine Counter(Host* h, double wait) {
+    h->trace.push_back("begin");
+    co_await WaitForSeconds(wait);
+    h->trace.push_back("after-wait");
+    co_await NextFrame();
+    h->trace.push_back("next-frame");
+}
+
+Routine Inner(Host* h) {
+    h->trace.push_back("inner");
+    co_await NextFrame();
+    h->trace.push_back("inner-done");
+}
+Routine Outer(Host* h) {
+    co_await Inner(h);
+    h->trace.push_back("outer-done");
+}
+
+Routine Realtime(Host* h) {
+    co_await WaitForSecondsRealtime(0.5);
+    h->trace.push_back("real");
+}
+
+class Routines : public ::testing::Test {
+protected:
+    Engine engine{EngineConfig{.virtualClock = true, .virtualFrameDt = 0.1}};
+    Host* host = nullptr;
+    void SetUp() override { host = engine.CreateObject("h")->AddComponent<Host>(); }
+};
+}  // namespace
+
+TEST_F(Routines, RunToFirstWaitThenResumeOnEngineTime) {
+    host->StartRoutine(Counter(host, 0.25));
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"begin"}));
+    engine.RunFrames(2);  // t = 0.2
+    EXPECT_EQ(host->trace.size(), 1u);
+    engine.RunFrames(1);  // t = 0.3
+    EXPECT_EQ(host->trace.back(), "after-wait");
+    engine.RunFrames(1);
+    EXPECT_EQ(host->trace.back(), "next-frame");
+    EXPECT_EQ(engine.routineCount(), 0u);
+}
+
+TEST_F(Routines, NestedRoutineResumesItsCaller) {
+    host->StartRoutine(Outer(host));
+    engine.RunFrames(2);
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"inner", "inner-done", "outer-done"}));
+}
+
+TEST_F(Routines, DeactivationStopsRoutinesAndInvokes) {
+    host->StartRoutine(Counter(host, 0.05));
+    host->Invoke("Ping", 0.05f);
+    EXPECT_TRUE(host->IsInvoking("Ping"));
+    host->gameObject()->SetActive(false);
+    EXPECT_FALSE(host->IsInvoking("Ping"));
+    host->gameObject()->SetActive(true);
+    engine.RunFrames(5);
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"begin"}));
+    EXPECT_EQ(host->calls, 0);
+}
+
+TEST_F(Routines, PausedEngineHoldsDelayedCallsButNotRealTime) {
+    host->Invoke("Ping", 0.2f);
+    host->StartRoutine(Realtime(host));
+    engine.SetTimeScale(0);
+    engine.RunFrames(20);
+    EXPECT_EQ(host->calls, 0);
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"real"}));
+    engine.SetTimeScale(1);
+    engine.RunFrames(3);
+    EXPECT_EQ(host->calls, 1);
+}
+
+TEST_F(Routines, InvokeRepeatingAndCancel) {
+    host->InvokeRepeating("Ping", 0.1f, 0.2f);
+    engine.RunFrames(6);  // t = 0.6: calls at 0.1, 0.3, 0.5
+    EXPECT_EQ(host->calls, 3);
+    host->CancelInvoke("Ping");
+    engine.RunFrames(6);
+    EXPECT_EQ(host->calls, 3);
+}
+
+TEST_F(Routines, DestroyedOwnerEndsItsRoutines) {
+    host->StartRoutine(Counter(host, 1.0));
+    Destroy(host->gameObject());
+    engine.RunFrames(20);
+    EXPECT_EQ(engine.routineCount(), 0u);
+}
