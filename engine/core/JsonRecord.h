@@ -96,13 +96,13 @@ bool FromJson(std::string_view text, T& record, std::string_view what = "record"
 #define QM_JSON_RECORD_READ_(m) ::qm::json_record::ReadMember(qm_j, qm_name, #m, qm_r.m);
 
 /// Defines to_json/from_json (ordered_json) for `Type` over the listed members.
-#define QM_JSON_RECORD(Type, ...)                                                           \
-    [[maybe_unused]] inline void to_json(::nlohmann::ordered_json& qm_j, const Type& qm_r) { \
-        qm_j = ::nlohmann::ordered_json::object();                                          \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(QM_JSON_RECORD_WRITE_, __VA_ARGS__))       \
-    }                                                                                       \
+#define QM_JSON_RECORD(Type, ...)                                                              \
+    [[maybe_unused]] inline void to_json(::nlohmann::ordered_json& qm_j, const Type& qm_r) {   \
+        qm_j = ::nlohmann::ordered_json::object();                                             \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(QM_JSON_RECORD_WRITE_, __VA_ARGS__))          \
+    }                                                                                          \
     [[maybe_unused]] inline void from_json(const ::nlohmann::ordered_json& qm_j, Type& qm_r) { \
-        if (!qm_j.is_object()) return;                                                      \
-        [[maybe_unused]] const char* qm_name = #Type;                                       \
-        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(QM_JSON_RECORD_READ_, __VA_ARGS__))        \
+        if (!qm_j.is_object()) return;                                                         \
+        [[maybe_unused]] const char* qm_name = #Type;                                          \
+        NLOHMANN_JSON_EXPAND(NLOHMANN_JSON_PASTE(QM_JSON_RECORD_READ_, __VA_ARGS__))           \
     }

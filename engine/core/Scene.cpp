@@ -29,7 +29,12 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* go) {
 
 void Scene::GoLive() {
     live_ = true;
-    for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->RefreshActivation();
+    // Waking objects may move roots away (DontDestroyOnLoad) or add new ones.
+    std::vector<Ref<GameObject>> snapshot;
+    snapshot.reserve(roots_.size());
+    for (auto& r : roots_) snapshot.emplace_back(r.get());
+    for (auto& r : snapshot)
+        if (GameObject* g = r.get(); g && g->scene() == this) g->RefreshActivation();
 }
 
 void Scene::DestroyAll() {

@@ -1,0 +1,84 @@
+#include "game/core/TimeManager.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "game/core/EventManager.h"
+#include "game/core/ExtensionMethods.h"
+#include "game/core/GameEvents.h"
+#include "game/core/WorldClock.h"
+
+namespace qm {
+
+float TimeManager::timeScale = 1;
+bool TimeManager::isTimeUpdated = false;
+std::chrono::system_clock::time_point TimeManager::serverDateTime{};
+Signal<> TimeManager::timeUpdated;
+std::string TimeManager::serviceUrl = "http://worldtimeapi.org";
+std::function<float()> TimeManager::slowDownPercent;
+
+void TimeManager::ResetStatics() {
+    timeScale = 1;
+    isTimeUpdated = false;
+    serverDateTime = {};
+    timeUpdated.DisconnectAll();
+}
+
+void TimeManager::Init() { CheckTime(); }
+
+void TimeManager::OnEnable() {
+    EventManager::StartListening(Events::StartSkill("time"), this, &TimeManager::StartSlowDown);
+}
+
+void TimeManager::OnDisable() {
+    EventManager::StopListening(Events::StartSkill("time"), this, &TimeManager::StartSlowDown);
+}
+
+namespace {
+Routine SpeedUp(TimeManager* tm) {
+    co_await WaitForSeconds(10);
+    while (tm->currentTime < 1) {
+        tm->currentTime += 0.05f;
+        TimeManager::timeScale = tm->currentTime;
+        co_await WaitForSeconds(0.1);
+    }
+}
+
+Routine SlowDown(TimeManager* tm, float c) {
+    while (tm->currentTime > 0) {
+        tm->currentTime -= 0.25f;
+        TimeManager::timeScale = c + (1 - c) * (tm->currentTime / tm->time);
+        co_await WaitForSeconds(0.25);
+    }
+    co_await SpeedUp(tm);
+}
+}  // namespace
+
+void TimeManager::StartSlowDown() {
+    currentTime = time;
+    float p = slowDownPercent ? slowDownPercent() : 0.0f;
+    float c = (100.0f - p) / 100.0f;
+    StartRoutine(SlowDown(this, c));
+}
+
+void TimeManager::CheckTime() {
+    Log::Info("GetTime");
+    Ref<TimeManager> self(this);
+    WorldClock::Request(serviceUrl + "/api/ip", [self](const WorldClock::Result& r) {
+        if (!r.transportOk) {
+            isTimeUpdated = false;
+            if (self) ExtensionMethods::Invoke(self.get(), 5, [self] {
+                if (self) self->CheckTime();
+            });
+            timeUpdated();
+            return;
+        }
+        if (!r.parsed) return;  // a body we cannot read ends the request without a retry
+        serverDateTime = r.localTime;
+        Log::Info("World Clock Time: {}", WorldClock::FormatLocal(serverDateTime));
+        isTimeUpdated = true;
+        Log::Info("{}", r.body);
+        timeUpdated();
+    });
+}
+
+}  // namespace qm

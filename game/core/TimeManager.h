@@ -1,0 +1,40 @@
+#pragma once
+// The game's own time factor and the world clock.
+#include "engine/core/Signal.h"
+#include "game/core/Manager.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+namespace qm {
+
+class TimeManager : public Manager {
+public:
+    QM_COMPONENT(TimeManager)
+    /// Multiplier that enemies, shooters and projectiles apply to their own timing.
+    static float timeScale;
+    static bool isTimeUpdated;
+    /// Received world time in the device's local zone, as seconds since the epoch.
+    static std::chrono::system_clock::time_point serverDateTime;
+    static Signal<> timeUpdated;
+    /// Address of the world-time service (answers GET /api/ip with {"datetime": ...}).
+    static std::string serviceUrl;
+    /// Slow-down percent of the current "time" skill level; the skills manager provides it
+    /// (the core cannot see the catalogues).
+    static std::function<float()> slowDownPercent;
+
+    float time = 1;
+    float currentTime = 0;
+
+    void Init() override;
+    void OnEnable() override;
+    void OnDisable() override;
+    void CheckTime();
+    void StartSlowDown();
+
+    /// Resets the class-wide values (a new run in tests).
+    static void ResetStatics();
+};
+
+}  // namespace qm
