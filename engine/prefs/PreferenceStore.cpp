@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -165,7 +166,11 @@ Opened OpenDatabase(const std::string& name, bool onDisk) {
         std::string check = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
         sqlite3_finalize(s);
         if (rc != SQLITE_ROW) return Fail(db, rc, "integrity check");
-        if (check != "ok") return Fail(db, SQLITE_CORRUPT, "integrity check reported \"" + check + "\"");
+        if (check != "ok") {
+            std::replace(check.begin(), check.end(), '\n', ' ');
+            if (check.size() > 160) check = check.substr(0, 160) + "...";
+            return Fail(db, SQLITE_CORRUPT, "integrity check reported \"" + check + "\"");
+        }
 
         // A table of that name with other columns: the file is not a store we can read.
         rc = Prepare(db, "SELECT 1 FROM sqlite_master WHERE name = 'prefs'", &s);
@@ -235,7 +240,8 @@ PreferenceStore::~PreferenceStore() {
 std::unique_ptr<PreferenceStore> PreferenceStore::OpenInMemory() {
     Opened o = OpenDatabase(":memory:", false);
     if (o.failure != OpenFailure::None) {
-        Log::Error("Preference store: could not create an in-memory store ({}); nothing will be kept", o.message);
+        Log::Error("Preference store: could not create an in-memory store ({}); nothing will be kept",
+                   o.message);
     }
     return std::unique_ptr<PreferenceStore>(new PreferenceStore(o.db, std::move(o.st), {}));
 }
@@ -251,9 +257,10 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
     std::error_code ec;
     fs::create_directories(dataDir, ec);
     if (ec) {
-        Log::Error("Preference store: cannot create the data folder \"{}\" ({}); preferences are kept in memory "
-                   "for this run only",
-                   dataDir.string(), ec.message());
+        Log::Error(
+            "Preference store: cannot create the data folder \"{}\" ({}); preferences are kept in memory "
+            "for this run only",
+            dataDir.string(), ec.message());
         return inMemory(PrefsOpenStatus::InMemory);
     }
     const fs::path path = dataDir / kFileName;
@@ -263,21 +270,24 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
         std::string error;
         std::optional<fs::path> aside = MoveAside(path, error);
         if (!aside) {
-            Log::Error("Preference store: \"{}\" cannot be read ({}) and could not be moved aside ({}); it is left "
-                       "untouched and preferences are kept in memory for this run only",
-                       path.string(), o.message, error);
+            Log::Error(
+                "Preference store: \"{}\" cannot be read ({}) and could not be moved aside ({}); it is left "
+                "untouched and preferences are kept in memory for this run only",
+                path.string(), o.message, error);
             return inMemory(PrefsOpenStatus::InMemory);
         }
-        Log::Error("Preference store: \"{}\" cannot be read ({}); moved it to \"{}\" and started a fresh store",
-                   path.string(), o.message, aside->string());
+        Log::Error(
+            "Preference store: \"{}\" cannot be read ({}); moved it to \"{}\" and started a fresh store",
+            path.string(), o.message, aside->string());
         result.movedAsideTo = *aside;
         result.status = PrefsOpenStatus::Recovered;
         o = OpenDatabase(path.string(), true);
     }
     if (o.failure != OpenFailure::None) {
-        Log::Error("Preference store: cannot open \"{}\" ({}); it is left untouched and preferences are kept in "
-                   "memory for this run only",
-                   path.string(), o.message);
+        Log::Error(
+            "Preference store: cannot open \"{}\" ({}); it is left untouched and preferences are kept in "
+            "memory for this run only",
+            path.string(), o.message);
         return inMemory(PrefsOpenStatus::InMemory);
     }
     result.store.reset(new PreferenceStore(o.db, std::move(o.st), path));
@@ -294,6 +304,8 @@ PreferenceStore& PreferenceStore::Current() {
 }
 
 void PreferenceStore::SetCurrent(std::unique_ptr<PreferenceStore> store) { CurrentSlot() = std::move(store); }
+
+bool PreferenceStore::HasCurrent() { return CurrentSlot() != nullptr; }
 
 namespace {
 
@@ -437,10 +449,18 @@ std::string PreferenceStore::DumpJson(int indent) const {
     ForEachRow(db_, st_ ? st_->all : nullptr, [&](sqlite3_stmt* s) {
         auto& slot = out[ColumnText(s, 0)];
         switch (sqlite3_column_type(s, 1)) {
-            case SQLITE_INTEGER: slot = sqlite3_column_int64(s, 1); break;
-            case SQLITE_FLOAT: slot = sqlite3_column_double(s, 1); break;
-            case SQLITE_TEXT: slot = ColumnText(s, 1); break;
-            default: slot = nullptr; break;  // never written by the engine
+            case SQLITE_INTEGER:
+                slot = sqlite3_column_int64(s, 1);
+                break;
+            case SQLITE_FLOAT:
+                slot = sqlite3_column_double(s, 1);
+                break;
+            case SQLITE_TEXT:
+                slot = ColumnText(s, 1);
+                break;
+            default:
+                slot = nullptr;
+                break;  // never written by the engine
         }
     });
     // Stored strings are not checked for UTF-8; a dump must still come out.

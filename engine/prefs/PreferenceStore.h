@@ -43,6 +43,8 @@ public:
     static PreferenceStore& Current();
     /// Replaces the process-wide store; the previous one is closed. Null clears it.
     static void SetCurrent(std::unique_ptr<PreferenceStore> store);
+    /// Whether a process-wide store has been set.
+    static bool HasCurrent();
 
     ~PreferenceStore();
     PreferenceStore(const PreferenceStore&) = delete;
@@ -71,8 +73,10 @@ public:
     const std::filesystem::path& Path() const { return path_; }
     bool IsInMemory() const { return path_.empty(); }
 
-private:
+    /// The cached prepared statements; defined where they are used.
     struct Statements;
+
+private:
     PreferenceStore(sqlite3* db, std::unique_ptr<Statements> st, std::filesystem::path path);
 
     sqlite3* db_ = nullptr;

@@ -108,7 +108,8 @@ struct MapKind<std::string> {
 
 bool KeyUsable(std::string_view key) {
     if (!key.empty() && key.find_first_of("|&") == std::string_view::npos) return true;
-    Log::Error("Data_LoaderController: refused to store \"{}\": a key must not be empty or contain '|' or '&'", key);
+    Log::Error(
+        "Data_LoaderController: refused to store \"{}\": a key must not be empty or contain '|' or '&'", key);
     return false;
 }
 
@@ -133,10 +134,12 @@ std::optional<std::string> SalvageMember(std::string_view text, std::string_view
     for (std::size_t at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
         if (at > 0 && text[at - 1] == '\\') continue;
         std::size_t p = at + quoted.size();
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t')) ++p;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t'))
+            ++p;
         if (p >= text.size() || text[p] != ':') continue;
         ++p;
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t')) ++p;
+        while (p < text.size() && (text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t'))
+            ++p;
         if (p >= text.size() || text[p] != '"') continue;
         if (auto value = ReadJsonString(text, p + 1)) return value;
     }
@@ -145,8 +148,8 @@ std::optional<std::string> SalvageMember(std::string_view text, std::string_view
 
 // Fills the maps from the stored text, keeping whatever can be read. False when
 // anything in it could not be read.
-bool ReadStored(std::string_view text, InsertionOrderedMap<std::int32_t>& ints, InsertionOrderedMap<float>& floats,
-                InsertionOrderedMap<std::string>& strings) {
+bool ReadStored(std::string_view text, InsertionOrderedMap<std::int32_t>& ints,
+                InsertionOrderedMap<float>& floats, InsertionOrderedMap<std::string>& strings) {
     bool complete = true;
     ordered_json j = ordered_json::parse(text.begin(), text.end(), nullptr, false);
     const bool isObject = !j.is_discarded() && j.is_object();
@@ -182,13 +185,15 @@ void KeepUnreadable(PreferenceStore& store, const std::string& text) {
         key = std::string(Data_LoaderController::kUnreadableKey) + "." + std::to_string(n);
     }
     if (!store.HasKey(key) && !store.SetString(key, text)) {
-        Log::Error("Data_LoaderController: \"SaveData\" could not be read in full and could not be copied aside; "
-                   "kept every entry that could be read");
+        Log::Error(
+            "Data_LoaderController: \"SaveData\" could not be read in full and could not be copied aside; "
+            "kept every entry that could be read");
         return;
     }
-    Log::Error("Data_LoaderController: \"SaveData\" could not be read in full; copied it to \"{}\" and kept every "
-               "entry that could be read",
-               key);
+    Log::Error(
+        "Data_LoaderController: \"SaveData\" could not be read in full; copied it to \"{}\" and kept every "
+        "entry that could be read",
+        key);
 }
 
 }  // namespace
@@ -226,7 +231,8 @@ bool Data_LoaderController::DeserializeDictionary(std::string_view text, Inserti
         } else if (amp == 0) {
             reject(piece, "empty key");
         } else if (auto value = MapKind<V>::Parse(piece.substr(amp + 1))) {
-            if (!out.Add(piece.substr(0, amp), std::move(*value))) reject(piece, "key repeats, the first is kept");
+            if (!out.Add(piece.substr(0, amp), std::move(*value)))
+                reject(piece, "key repeats, the first is kept");
         } else {
             reject(piece, "value cannot be read");
         }
@@ -239,9 +245,11 @@ bool Data_LoaderController::DeserializeDictionary(std::string_view text, Inserti
 template std::string Data_LoaderController::SerializeDictionary(const InsertionOrderedMap<std::int32_t>&);
 template std::string Data_LoaderController::SerializeDictionary(const InsertionOrderedMap<float>&);
 template std::string Data_LoaderController::SerializeDictionary(const InsertionOrderedMap<std::string>&);
-template bool Data_LoaderController::DeserializeDictionary(std::string_view, InsertionOrderedMap<std::int32_t>&);
+template bool Data_LoaderController::DeserializeDictionary(std::string_view,
+                                                           InsertionOrderedMap<std::int32_t>&);
 template bool Data_LoaderController::DeserializeDictionary(std::string_view, InsertionOrderedMap<float>&);
-template bool Data_LoaderController::DeserializeDictionary(std::string_view, InsertionOrderedMap<std::string>&);
+template bool Data_LoaderController::DeserializeDictionary(std::string_view,
+                                                           InsertionOrderedMap<std::string>&);
 
 void Data_LoaderController::Init() { LoadData(); }
 
@@ -300,7 +308,8 @@ bool Data_LoaderController::SetFloat(std::string_view key, float value) {
 bool Data_LoaderController::SetString(std::string_view key, std::string_view value) {
     if (!KeyUsable(key)) return false;
     if (value.find_first_of("|&") != std::string_view::npos) {
-        Log::Error("Data_LoaderController: refused to store the string \"{}\": its value contains '|' or '&'", key);
+        Log::Error("Data_LoaderController: refused to store the string \"{}\": its value contains '|' or '&'",
+                   key);
         return false;
     }
     stringsDict.Set(key, std::string(value));

@@ -6,9 +6,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cfloat>
+#include <chrono>
+#include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <thread>
@@ -44,7 +46,8 @@ std::string ReadFile(const fs::path& p) {
 }
 
 void WriteFile(const fs::path& p, const std::string& bytes, std::streamoff at = -1) {
-    std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out | (at < 0 ? std::ios::trunc : std::ios::openmode{}));
+    std::fstream out(p, std::ios::binary | std::ios::in | std::ios::out |
+                            (at < 0 ? std::ios::trunc : std::ios::openmode{}));
     if (!out) out.open(p, std::ios::binary | std::ios::out);
     if (at >= 0) out.seekp(at);
     out << bytes;
@@ -127,8 +130,9 @@ TEST_F(PreferenceStoreTest, DumpShowsEveryEntryWithItsType) {
     ASSERT_TRUE(store->SetInt("StatusAdvEU", 1));
     ASSERT_TRUE(store->SetFloat("Gain", 0.1f));
     ASSERT_TRUE(store->SetFloat("Whole", 2.0f));
-    EXPECT_EQ(store->DumpJson(),
-              R"({"Gain":0.1,"SaveData":"{\"s\":\"\",\"i\":\"Money&250\",\"f\":\"\"}","StatusAdvEU":1,"Whole":2.0})");
+    EXPECT_EQ(
+        store->DumpJson(),
+        R"({"Gain":0.1,"SaveData":"{\"s\":\"\",\"i\":\"Money&250\",\"f\":\"\"}","StatusAdvEU":1,"Whole":2.0})");
 }
 
 TEST_F(PreferenceStoreTest, EverySetIsVisibleToAnotherConnectionAtOnce) {
@@ -139,7 +143,8 @@ TEST_F(PreferenceStoreTest, EverySetIsVisibleToAnotherConnectionAtOnce) {
     auto readBack = [&]() -> std::string {
         sqlite3_stmt* s = nullptr;
         sqlite3_prepare_v2(other, "SELECT value FROM prefs WHERE key = 'Counter'", -1, &s, nullptr);
-        std::string v = sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+        std::string v =
+            sqlite3_step(s) == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
         sqlite3_finalize(s);
         return v;
     };
@@ -158,14 +163,15 @@ TEST_F(PreferenceStoreTest, EverySetIsVisibleToAnotherConnectionAtOnce) {
 // Builds a real store with enough rows to span several pages, then closes it.
 void MakeStore(const fs::path& dir) {
     auto store = OpenOk(dir);
-    for (int i = 0; i < 300; ++i) ASSERT_TRUE(store->SetString("Key" + std::to_string(i), std::string(40, 'x')));
+    for (int i = 0; i < 300; ++i)
+        ASSERT_TRUE(store->SetString("Key" + std::to_string(i), std::string(40, 'x')));
 }
 
 void MakeForeignDatabase(const fs::path& dir) {
     sqlite3* db = nullptr;
     sqlite3_open((dir / "prefs.sqlite").c_str(), &db);
-    sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, amount INTEGER); INSERT INTO prefs VALUES('x', 1)", nullptr,
-                 nullptr, nullptr);
+    sqlite3_exec(db, "CREATE TABLE prefs(name TEXT, amount INTEGER); INSERT INTO prefs VALUES('x', 1)",
+                 nullptr, nullptr, nullptr);
     sqlite3_close(db);
 }
 
@@ -173,6 +179,8 @@ struct CorruptCase {
     const char* name;
     std::function<void(const fs::path&)> damage;
 };
+
+void PrintTo(const CorruptCase& c, std::ostream* os) { *os << c.name; }
 
 class UnreadableFileTest : public PreferenceStoreTest, public ::testing::WithParamInterface<CorruptCase> {};
 
@@ -206,20 +214,21 @@ TEST_P(UnreadableFileTest, IsMovedAsideUntouchedAndAFreshStoreStarts) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnreadableFileTest,
-    ::testing::Values(
-        CorruptCase{"NotADatabase",
-                    [](const fs::path& d) { WriteFile(d / "prefs.sqlite", std::string(5000, 'Q') + " saved game"); }},
-        CorruptCase{"DamagedHeader",
-                    [](const fs::path& d) {
-                        MakeStore(d);
-                        WriteFile(d / "prefs.sqlite", "not the header!!", 0);
-                    }},
-        CorruptCase{"DamagedPages",
-                    [](const fs::path& d) {
-                        MakeStore(d);
-                        WriteFile(d / "prefs.sqlite", std::string(3000, '\x5A'), 4096 + 8);
-                    }},
-        CorruptCase{"AnotherProgramsTable", MakeForeignDatabase}),
+    ::testing::Values(CorruptCase{"NotADatabase",
+                                  [](const fs::path& d) {
+                                      WriteFile(d / "prefs.sqlite", std::string(5000, 'Q') + " saved game");
+                                  }},
+                      CorruptCase{"DamagedHeader",
+                                  [](const fs::path& d) {
+                                      MakeStore(d);
+                                      WriteFile(d / "prefs.sqlite", "not the header!!", 0);
+                                  }},
+                      CorruptCase{"DamagedPages",
+                                  [](const fs::path& d) {
+                                      MakeStore(d);
+                                      WriteFile(d / "prefs.sqlite", std::string(3000, '\x5A'), 4096 + 8);
+                                  }},
+                      CorruptCase{"AnotherProgramsTable", MakeForeignDatabase}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreferenceStoreTest, ASecondDamagedFileNeverReplacesTheFirstCopy) {
