@@ -7,23 +7,23 @@
 namespace qm::tools {
 
 struct AtlasOptions {
-  std::string artDir;    // content/art
-  std::string outDir;    // receives atlas.json and atlas_N.png
-  std::string cacheDir;  // per-SVG raster cache; empty = no cache
-  double scale = 1.0;    // QM_ATLAS_SCALE: pixels per SVG unit
-  int maxPage = 4096;
-  int padding = 2;       // pixels around each sprite, filled by edge extrusion
-  bool force = false;    // rebuild even when the index is newer than every SVG
+    std::string artDir;    // content/art
+    std::string outDir;    // receives atlas.json and atlas_N.png
+    std::string cacheDir;  // per-SVG raster cache; empty = no cache
+    double scale = 1.0;    // QM_ATLAS_SCALE: pixels per SVG unit
+    int maxPage = 4096;
+    int padding = 2;     // pixels around each sprite, filled by edge extrusion
+    bool force = false;  // rebuild even when the index is newer than every SVG
 };
 
 struct AtlasReport {
-  bool ok = false;
-  bool skipped = false;  // nothing changed since the last build
-  int sprites = 0;
-  int pages = 0;
-  int rasterised = 0;    // SVGs drawn this run (the rest came from the cache)
-  std::vector<std::string> problems;  // "file: message": files that could not be used
-  std::vector<std::string> warnings;  // "file: message": used, but something was off
+    bool ok = false;
+    bool skipped = false;  // nothing changed since the last build
+    int sprites = 0;
+    int pages = 0;
+    int rasterised = 0;                 // SVGs drawn this run (the rest came from the cache)
+    std::vector<std::string> problems;  // "file: message": files that could not be used
+    std::vector<std::string> warnings;  // "file: message": used, but something was off
 };
 
 /// Sprite name of an SVG path relative to the art folder: "figures/mage/head.svg" -> "figures/mage/head".

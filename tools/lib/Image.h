@@ -8,17 +8,19 @@
 namespace qm::tools {
 
 struct Image {
-  int width = 0;
-  int height = 0;
-  std::vector<uint32_t> pixels;  // row-major, premultiplied ARGB (cairo's native order)
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // row-major, premultiplied ARGB (cairo's native order)
 
-  Image() = default;
-  Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0u) {}
-  [[nodiscard]] bool Empty() const { return width <= 0 || height <= 0; }
-  uint32_t& At(int x, int y) { return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)]; }
-  [[nodiscard]] uint32_t At(int x, int y) const {
-    return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
-  }
+    Image() = default;
+    Image(int w, int h) : width(w), height(h), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0u) {}
+    [[nodiscard]] bool Empty() const { return width <= 0 || height <= 0; }
+    uint32_t& At(int x, int y) {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
+    [[nodiscard]] uint32_t At(int x, int y) const {
+        return pixels[static_cast<size_t>(y) * static_cast<size_t>(width) + static_cast<size_t>(x)];
+    }
 };
 
 /// Writes the image as PNG; false (with a message on stderr) when the file cannot be written.

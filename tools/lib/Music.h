@@ -9,10 +9,10 @@
 namespace qm::tools {
 
 struct MusicResult {
-  bool ok = false;
-  std::string error;
-  std::vector<float> samples;
-  double seconds = 0;
+    bool ok = false;
+    std::string error;
+    std::vector<float> samples;
+    double seconds = 0;
 };
 
 /// Frequency in Hz of a note name such as "A4", "C#3" or "Eb5"; 0 when it is not a note.

@@ -8,71 +8,71 @@ namespace qm::tools {
 namespace {
 
 struct Rect {
-  int x, y, w, h;
+    int x, y, w, h;
 };
 
 bool Contains(const Rect& a, const Rect& b) {
-  return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
+    return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
 }
 
 class MaxRectsPage {
- public:
-  MaxRectsPage(int w, int h) { free_.push_back({0, 0, w, h}); }
+public:
+    MaxRectsPage(int w, int h) { free_.push_back({0, 0, w, h}); }
 
-  // Best short side fit; returns false when nothing fits.
-  bool Find(int w, int h, Rect& out, int& score) const {
-    score = INT_MAX;
-    int second = INT_MAX;
-    bool found = false;
-    for (const Rect& f : free_) {
-      if (f.w < w || f.h < h) continue;
-      const int leftoverW = f.w - w, leftoverH = f.h - h;
-      const int shortSide = std::min(leftoverW, leftoverH), longSide = std::max(leftoverW, leftoverH);
-      if (shortSide < score || (shortSide == score && longSide < second)) {
-        out = {f.x, f.y, w, h};
-        score = shortSide;
-        second = longSide;
-        found = true;
-      }
+    // Best short side fit; returns false when nothing fits.
+    bool Find(int w, int h, Rect& out, int& score) const {
+        score = INT_MAX;
+        int second = INT_MAX;
+        bool found = false;
+        for (const Rect& f : free_) {
+            if (f.w < w || f.h < h) continue;
+            const int leftoverW = f.w - w, leftoverH = f.h - h;
+            const int shortSide = std::min(leftoverW, leftoverH), longSide = std::max(leftoverW, leftoverH);
+            if (shortSide < score || (shortSide == score && longSide < second)) {
+                out = {f.x, f.y, w, h};
+                score = shortSide;
+                second = longSide;
+                found = true;
+            }
+        }
+        return found;
     }
-    return found;
-  }
 
-  void Place(const Rect& r) {
-    std::vector<Rect> next;
-    next.reserve(free_.size() + 4);
-    for (const Rect& f : free_) {
-      if (r.x >= f.x + f.w || r.x + r.w <= f.x || r.y >= f.y + f.h || r.y + r.h <= f.y) {
-        next.push_back(f);
-        continue;
-      }
-      if (r.x > f.x) next.push_back({f.x, f.y, r.x - f.x, f.h});
-      if (r.x + r.w < f.x + f.w) next.push_back({r.x + r.w, f.y, f.x + f.w - (r.x + r.w), f.h});
-      if (r.y > f.y) next.push_back({f.x, f.y, f.w, r.y - f.y});
-      if (r.y + r.h < f.y + f.h) next.push_back({f.x, r.y + r.h, f.w, f.y + f.h - (r.y + r.h)});
+    void Place(const Rect& r) {
+        std::vector<Rect> next;
+        next.reserve(free_.size() + 4);
+        for (const Rect& f : free_) {
+            if (r.x >= f.x + f.w || r.x + r.w <= f.x || r.y >= f.y + f.h || r.y + r.h <= f.y) {
+                next.push_back(f);
+                continue;
+            }
+            if (r.x > f.x) next.push_back({f.x, f.y, r.x - f.x, f.h});
+            if (r.x + r.w < f.x + f.w) next.push_back({r.x + r.w, f.y, f.x + f.w - (r.x + r.w), f.h});
+            if (r.y > f.y) next.push_back({f.x, f.y, f.w, r.y - f.y});
+            if (r.y + r.h < f.y + f.h) next.push_back({f.x, r.y + r.h, f.w, f.y + f.h - (r.y + r.h)});
+        }
+        // Drop free rectangles swallowed by others so the list stays small.
+        std::vector<Rect> pruned;
+        pruned.reserve(next.size());
+        for (size_t i = 0; i < next.size(); ++i) {
+            bool inside = false;
+            for (size_t j = 0; j < next.size() && !inside; ++j) {
+                if (i == j) continue;
+                if (Contains(next[j], next[i]) && !(Contains(next[i], next[j]) && j > i)) inside = true;
+            }
+            if (!inside) pruned.push_back(next[i]);
+        }
+        free_ = std::move(pruned);
+        usedW_ = std::max(usedW_, r.x + r.w);
+        usedH_ = std::max(usedH_, r.y + r.h);
     }
-    // Drop free rectangles swallowed by others so the list stays small.
-    std::vector<Rect> pruned;
-    pruned.reserve(next.size());
-    for (size_t i = 0; i < next.size(); ++i) {
-      bool inside = false;
-      for (size_t j = 0; j < next.size() && !inside; ++j) {
-        if (i == j) continue;
-        if (Contains(next[j], next[i]) && !(Contains(next[i], next[j]) && j > i)) inside = true;
-      }
-      if (!inside) pruned.push_back(next[i]);
-    }
-    free_ = std::move(pruned);
-    usedW_ = std::max(usedW_, r.x + r.w);
-    usedH_ = std::max(usedH_, r.y + r.h);
-  }
 
-  int UsedW() const { return usedW_; }
-  int UsedH() const { return usedH_; }
+    int UsedW() const { return usedW_; }
+    int UsedH() const { return usedH_; }
 
- private:
-  std::vector<Rect> free_;
-  int usedW_ = 0, usedH_ = 0;
+private:
+    std::vector<Rect> free_;
+    int usedW_ = 0, usedH_ = 0;
 };
 
 int RoundUp4(int v) { return (v + 3) / 4 * 4; }
@@ -80,42 +80,43 @@ int RoundUp4(int v) { return (v + 3) / 4 * 4; }
 }  // namespace
 
 PackResult PackRects(const std::vector<PackSize>& sizes, int maxW, int maxH) {
-  PackResult res;
-  res.placements.assign(sizes.size(), {});
-  std::vector<size_t> order(sizes.size());
-  std::iota(order.begin(), order.end(), 0);
-  // Big pieces first: they are the hard ones to fit and small ones fill the gaps.
-  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
-    const int ma = std::max(sizes[a].w, sizes[a].h), mb = std::max(sizes[b].w, sizes[b].h);
-    if (ma != mb) return ma > mb;
-    return sizes[a].w * sizes[a].h > sizes[b].w * sizes[b].h;
-  });
-  std::vector<MaxRectsPage> pages;
-  for (size_t i : order) {
-    const PackSize s = sizes[i];
-    if (s.w <= 0 || s.h <= 0 || s.w > maxW || s.h > maxH) continue;
-    int bestPage = -1, bestScore = INT_MAX;
-    Rect best{};
-    for (size_t p = 0; p < pages.size(); ++p) {
-      Rect r{};
-      int score = 0;
-      if (pages[p].Find(s.w, s.h, r, score) && score < bestScore) {
-        bestScore = score;
-        bestPage = static_cast<int>(p);
-        best = r;
-      }
+    PackResult res;
+    res.placements.assign(sizes.size(), {});
+    std::vector<size_t> order(sizes.size());
+    std::iota(order.begin(), order.end(), 0);
+    // Big pieces first: they are the hard ones to fit and small ones fill the gaps.
+    std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int ma = std::max(sizes[a].w, sizes[a].h), mb = std::max(sizes[b].w, sizes[b].h);
+        if (ma != mb) return ma > mb;
+        return sizes[a].w * sizes[a].h > sizes[b].w * sizes[b].h;
+    });
+    std::vector<MaxRectsPage> pages;
+    for (size_t i : order) {
+        const PackSize s = sizes[i];
+        if (s.w <= 0 || s.h <= 0 || s.w > maxW || s.h > maxH) continue;
+        int bestPage = -1, bestScore = INT_MAX;
+        Rect best{};
+        for (size_t p = 0; p < pages.size(); ++p) {
+            Rect r{};
+            int score = 0;
+            if (pages[p].Find(s.w, s.h, r, score) && score < bestScore) {
+                bestScore = score;
+                bestPage = static_cast<int>(p);
+                best = r;
+            }
+        }
+        if (bestPage < 0) {
+            pages.emplace_back(maxW, maxH);
+            bestPage = static_cast<int>(pages.size() - 1);
+            int score = 0;
+            pages.back().Find(s.w, s.h, best, score);
+        }
+        pages[static_cast<size_t>(bestPage)].Place(best);
+        res.placements[i] = {bestPage, best.x, best.y};
     }
-    if (bestPage < 0) {
-      pages.emplace_back(maxW, maxH);
-      bestPage = static_cast<int>(pages.size() - 1);
-      int score = 0;
-      pages.back().Find(s.w, s.h, best, score);
-    }
-    pages[static_cast<size_t>(bestPage)].Place(best);
-    res.placements[i] = {bestPage, best.x, best.y};
-  }
-  for (const auto& p : pages) res.pages.push_back({std::min(maxW, RoundUp4(p.UsedW())), std::min(maxH, RoundUp4(p.UsedH()))});
-  return res;
+    for (const auto& p : pages)
+        res.pages.push_back({std::min(maxW, RoundUp4(p.UsedW())), std::min(maxH, RoundUp4(p.UsedH()))});
+    return res;
 }
 
 }  // namespace qm::tools

@@ -5,24 +5,24 @@
 namespace qm::tools {
 
 struct PackSize {
-  int w = 0;
-  int h = 0;
+    int w = 0;
+    int h = 0;
 };
 
 struct PackPlacement {
-  int page = -1;  // -1: larger than a page, not placed
-  int x = 0;
-  int y = 0;
+    int page = -1;  // -1: larger than a page, not placed
+    int x = 0;
+    int y = 0;
 };
 
 struct PackPage {
-  int width = 0;  // used extent, rounded up to a multiple of 4
-  int height = 0;
+    int width = 0;  // used extent, rounded up to a multiple of 4
+    int height = 0;
 };
 
 struct PackResult {
-  std::vector<PackPlacement> placements;  // same order as the input
-  std::vector<PackPage> pages;
+    std::vector<PackPlacement> placements;  // same order as the input
+    std::vector<PackPage> pages;
 };
 
 /// Places every rectangle on pages no larger than maxW x maxH, opening pages as needed.

@@ -12,46 +12,46 @@ constexpr int kSampleRate = 44100;
 enum class Wave { Square, Saw, Sine, Triangle, Noise };
 
 struct Voice {
-  Wave wave = Wave::Square;
-  double freq = 440;         // Hz at the start
-  double slide = 0;          // semitones per second
-  double deltaSlide = 0;     // semitones per second, per second
-  double minFreq = 20;       // the pitch path never goes below this
-  double maxFreq = 16000;
-  double vibratoDepth = 0;   // semitones
-  double vibratoRate = 0;    // Hz
-  std::vector<double> arp;   // semitone offsets stepped through every arpStep seconds
-  double arpStep = 0;
-  bool arpLoop = false;      // cycle the steps; otherwise hold the last
-  double duty = 0.5;         // square only, 0..1
-  double dutySweep = 0;      // per second
-  double attack = 0.005;     // seconds, 0 -> 1
-  double decay = 0;          // seconds, 1 -> sustainLevel
-  double sustain = 0.1;      // seconds held at sustainLevel
-  double release = 0.1;      // seconds, sustainLevel -> 0
-  double sustainLevel = 1;
-  double lowPass = 0;        // cutoff Hz, 0 = off
-  double lowPassSweep = 0;   // octaves per second
-  double highPass = 0;       // cutoff Hz, 0 = off
-  double drive = 0;          // soft saturation amount, 0 = clean
-  double volume = 0.5;
-  double delay = 0;          // seconds before the voice starts
-  uint32_t seed = 1;         // noise
+    Wave wave = Wave::Square;
+    double freq = 440;      // Hz at the start
+    double slide = 0;       // semitones per second
+    double deltaSlide = 0;  // semitones per second, per second
+    double minFreq = 20;    // the pitch path never goes below this
+    double maxFreq = 16000;
+    double vibratoDepth = 0;  // semitones
+    double vibratoRate = 0;   // Hz
+    std::vector<double> arp;  // semitone offsets stepped through every arpStep seconds
+    double arpStep = 0;
+    bool arpLoop = false;   // cycle the steps; otherwise hold the last
+    double duty = 0.5;      // square only, 0..1
+    double dutySweep = 0;   // per second
+    double attack = 0.005;  // seconds, 0 -> 1
+    double decay = 0;       // seconds, 1 -> sustainLevel
+    double sustain = 0.1;   // seconds held at sustainLevel
+    double release = 0.1;   // seconds, sustainLevel -> 0
+    double sustainLevel = 1;
+    double lowPass = 0;       // cutoff Hz, 0 = off
+    double lowPassSweep = 0;  // octaves per second
+    double highPass = 0;      // cutoff Hz, 0 = off
+    double drive = 0;         // soft saturation amount, 0 = clean
+    double volume = 0.5;
+    double delay = 0;   // seconds before the voice starts
+    uint32_t seed = 1;  // noise
 
-  /// Seconds from the voice's start to the end of its release.
-  [[nodiscard]] double EnvelopeLength() const { return attack + decay + sustain + release; }
+    /// Seconds from the voice's start to the end of its release.
+    [[nodiscard]] double EnvelopeLength() const { return attack + decay + sustain + release; }
 };
 
 struct SoundParams {
-  std::vector<Voice> voices;
-  double volume = 0.8;  // master
-  double peak = 0.95;   // the loudest sample after mixing; louder mixes are scaled down, never clipped
+    std::vector<Voice> voices;
+    double volume = 0.8;  // master
+    double peak = 0.95;   // the loudest sample after mixing; louder mixes are scaled down, never clipped
 };
 
 struct ParseResult {
-  bool ok = false;
-  std::string error;
-  SoundParams params;
+    bool ok = false;
+    std::string error;
+    SoundParams params;
 };
 
 /// Reads a parameter file's JSON text. A file is either one voice (fields at the top level) or

@@ -7,12 +7,12 @@
 namespace qm::tools {
 
 struct WavInfo {
-  bool ok = false;
-  std::string error;
-  int channels = 0;
-  int sampleRate = 0;
-  int bitsPerSample = 0;
-  std::vector<int16_t> samples;  // interleaved
+    bool ok = false;
+    std::string error;
+    int channels = 0;
+    int sampleRate = 0;
+    int bitsPerSample = 0;
+    std::vector<int16_t> samples;  // interleaved
 };
 
 /// Float samples in -1..1 to 16-bit; values outside are clamped, never wrapped.
