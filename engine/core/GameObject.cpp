@@ -220,19 +220,31 @@ void GameObject::RefreshActivation() {
         Deactivate();
 }
 
-void GameObject::Activate() {
+void GameObject::CollectActivation(std::vector<Ref<GameObject>>& out) {
     activeInHierarchy_ = true;
-    for (size_t i = 0; i < components_.size() && activeInHierarchy_; ++i) {
-        Component* c = components_[i].get();
-        if (c->flags_ & Component::kDestroyed) continue;
-        if (!(c->flags_ & Component::kAwoken)) {
-            c->flags_ |= Component::kAwoken;
-            c->Awake();
+    out.emplace_back(this);
+    for (auto& ch : transform_.children_)
+        if (ch->activeSelf_ && !ch->destroyPending_ && !ch->activeInHierarchy_) ch->CollectActivation(out);
+}
+
+void GameObject::Activate() {
+    // The whole subtree is marked active before any Awake runs, so code in Awake
+    // (a manager's Init, say) sees its children as active.
+    std::vector<Ref<GameObject>> woken;
+    CollectActivation(woken);
+    for (auto& ref : woken) {
+        GameObject* g = ref.get();
+        if (!g) continue;
+        for (size_t i = 0; i < g->components_.size() && g->activeInHierarchy_; ++i) {
+            Component* c = g->components_[i].get();
+            if (c->flags_ & Component::kDestroyed) continue;
+            if (!(c->flags_ & Component::kAwoken)) {
+                c->flags_ |= Component::kAwoken;
+                c->Awake();
+            }
+            if (g->activeInHierarchy_ && c->enabled()) EnableComponent(c);
         }
-        if (activeInHierarchy_ && c->enabled()) EnableComponent(c);
     }
-    for (size_t i = 0; i < transform_.children_.size() && activeInHierarchy_; ++i)
-        transform_.children_[i]->RefreshActivation();
 }
 
 void GameObject::Deactivate() {

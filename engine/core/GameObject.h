@@ -160,6 +160,7 @@ private:
         for (auto& ch : transform_.children_) ch->CollectInChildren<T>(out, includeInactive);
     }
     void Activate();
+    void CollectActivation(std::vector<Ref<GameObject>>& out);
     void Deactivate();
 
     friend class Transform;
