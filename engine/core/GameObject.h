@@ -186,6 +186,10 @@ template <class T>
 T* Component::GetComponentInParent() const {
     return owner_ ? owner_->GetComponentInParent<T>() : nullptr;
 }
+template <class T>
+std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
+    return owner_ ? owner_->GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
+}
 inline Transform& Component::transform() const { return owner_->transform(); }
 
 /// Destroys the object (with its children) at the end of the frame, or after `delay` seconds.
