@@ -60,10 +60,14 @@ std::string SkillInfo::EffectValue(std::string_view field, std::string_view fall
 
 const ArmorPieceSpec* ArmorSet::Piece(ArmorSetType t) const {
     switch (t) {
-        case ArmorSetType::BODY: return hasBody ? &Body : nullptr;
-        case ArmorSetType::ARMS: return hasArms ? &Arms : nullptr;
-        case ArmorSetType::LEGS: return hasLegs ? &Legs : nullptr;
-        default: return nullptr;
+        case ArmorSetType::BODY:
+            return hasBody ? &Body : nullptr;
+        case ArmorSetType::ARMS:
+            return hasArms ? &Arms : nullptr;
+        case ArmorSetType::LEGS:
+            return hasLegs ? &Legs : nullptr;
+        default:
+            return nullptr;
     }
 }
 

@@ -2,12 +2,12 @@
 // Entry records of the item catalogues and the catalogue assets that hold them.
 // Authored rows live in content/catalogues/*.json; CatalogueLoader reads them.
 // Fields marked run-time are set by the ownership managers, never by authors.
-#include "game/player/DamageType.h"
-
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "game/player/DamageType.h"
 
 namespace qm {
 
@@ -40,9 +40,9 @@ struct StaffItem {
     ProjectileItem* _ball = nullptr;  // run-time cache of Ball()
     std::string Description;
     int32_t Price = 0;
-    std::string _image;               // run-time cache of Image()
-    GameObject* Prefab = nullptr;     // the staff in the mage's hand; owned by the template store
-    bool isBought = false;            // run-time
+    std::string _image;            // run-time cache of Image()
+    GameObject* Prefab = nullptr;  // the staff in the mage's hand; owned by the template store
+    bool isBought = false;         // run-time
     bool isPublished = true;
 
     // Authored template data, turned into `Prefab` by the builders.
@@ -61,9 +61,9 @@ struct ProjectileItem {
     std::string ID;
     std::string Description;
     int32_t Price = 0;
-    bool isBought = false;              // run-time
-    GameObject* Prefab = nullptr;       // the flying projectile; owned by the template store
-    GameObject* ImpactPrefab = nullptr; // effect spawned on impact
+    bool isBought = false;               // run-time
+    GameObject* Prefab = nullptr;        // the flying projectile; owned by the template store
+    GameObject* ImpactPrefab = nullptr;  // effect spawned on impact
     std::string FireSound;
     std::string ImpactSound;
     std::string ChargedSound;
@@ -103,7 +103,7 @@ struct SkillInfo {
     int32_t Level = 0;  // run-time: index into Levels
     std::vector<SkillLevel> Levels;
     std::string Description;
-    std::string Icon;   // sprite name
+    std::string Icon;       // sprite name
     bool isBought = false;  // run-time
 
     // Authored: the class that carries the effect, and the scene-set values of that
@@ -123,9 +123,9 @@ struct ArmorSet {
     GameObject* Prefab = nullptr;  // holder of the Body, Arms and Legs part templates
     bool isBodyBought = false;     // run-time
     int32_t BodyPrice = 0;
-    bool isLegsBought = false;     // run-time
+    bool isLegsBought = false;  // run-time
     int32_t LegsPrice = 0;
-    bool isArmsBought = false;     // run-time
+    bool isArmsBought = false;  // run-time
     int32_t ArmsPrice = 0;
 
     // Authored template data; a set may lack a piece (then the shop shows no card for it).

@@ -7,12 +7,13 @@
 //   helmets.json {"HelmetsList"}, buffs.json {"MinRegenerationTimePercent", "Info"},
 //   default_player.json (the inventory record of a fresh installation).
 // Problems are returned as lines "<file>: <list>[<index>] \"<ID>\": <problem>"; nothing throws.
-#include "game/player/CatalogueItems.h"
-
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "game/player/CatalogueItems.h"
 
 namespace qm {
 
@@ -27,12 +28,15 @@ CatalogueLoad LoadCatalogues(const std::filesystem::path& contentDir);
 
 /// Everything LoadCatalogues reports, plus the rules that span files: unique IDs, the
 /// staff balls, the identifiers other parts of the game name, the buff description
-/// list, the default record, and a "Shop" text for every key in every locale.
+/// list, the default record, a "Shop" text for every key in every locale, and (when
+/// the folder holds art/) an SVG for every sprite name, and (when it holds
+/// sounds/sounds.json) a table entry for every sound name.
 /// An empty result means the content is sound.
 std::vector<std::string> CheckCatalogues(const std::filesystem::path& contentDir);
 
-/// The catalogues of ContentDir(), read once per run; faults go to the log.
-const Catalogues& AuthoredCatalogues();
+/// The catalogues of ContentDir(), read once per run; faults go to the log. Template
+/// builders attach their templates to these rows before the ownership managers copy them.
+Catalogues& AuthoredCatalogues();
 /// Forgets the cached catalogues so the next call reads again (tests).
 void ReloadAuthoredCatalogues();
 

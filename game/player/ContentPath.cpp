@@ -1,29 +1,27 @@
 #include "game/player/ContentPath.h"
 
-#include <cstdlib>
 #include <system_error>
+
+#include "engine/core/Paths.h"
 
 namespace qm {
 
-namespace {
-std::filesystem::path& Override() {
-    static std::filesystem::path dir;
+std::filesystem::path ContentDir() {
+    std::filesystem::path dir = Paths::ContentDir();
+    auto holdsCatalogues = [](const std::filesystem::path& p) {
+        std::error_code ec;  // a missing folder is an answer, not a fault
+        return std::filesystem::is_directory(p / "catalogues", ec);
+    };
+    if (holdsCatalogues(dir)) return dir;
+    // Started from a build folder or a test's working directory: look upwards.
+    std::error_code ec;
+    for (auto d = std::filesystem::current_path(ec); !ec && !d.empty(); d = d.parent_path()) {
+        if (holdsCatalogues(d / "content")) return d / "content";
+        if (d == d.parent_path()) break;
+    }
     return dir;
 }
-}  // namespace
 
-std::filesystem::path ContentDir() {
-    if (!Override().empty()) return Override();
-    if (const char* env = std::getenv("QM_CONTENT_DIR"); env && *env) return env;
-    std::error_code ec;
-    for (auto dir = std::filesystem::current_path(ec); !ec && !dir.empty(); dir = dir.parent_path()) {
-        auto candidate = dir / "content";
-        if (std::filesystem::is_directory(candidate / "catalogues", ec)) return candidate;
-        if (dir == dir.parent_path()) break;
-    }
-    return {};
-}
-
-void SetContentDir(std::filesystem::path dir) { Override() = std::move(dir); }
+void SetContentDir(std::filesystem::path dir) { Paths::SetContentDir(dir); }
 
 }  // namespace qm

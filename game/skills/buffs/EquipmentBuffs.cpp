@@ -1,0 +1,178 @@
+#include "game/skills/buffs/EquipmentBuffs.h"
+
+#include <fmt/format.h>
+
+#include <cmath>
+
+namespace qm {
+
+namespace {
+// Values are shown in the plain number format: 10, 12.5 (floats at their own precision).
+template <class T>
+std::string Num(T v) {
+    return fmt::format("{}", v);
+}
+}  // namespace
+
+std::vector<std::string> BallChargeTimeReduceBuff::DescriptionArguments() const {
+    return {Num(ReducePercent)};
+}
+bool BallChargeTimeReduceBuff::SetValue(std::string_view field, double v) {
+    if (field == "ReducePercent") {
+        ReducePercent = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> BallCountIncreaseBuff::DescriptionArguments() const { return {Num(BallsCount)}; }
+bool BallCountIncreaseBuff::SetValue(std::string_view field, double v) {
+    if (field == "BallsCount") {
+        BallsCount = static_cast<int>(std::lround(v));
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> BallDamageIncreaseBuff::DescriptionArguments() const {
+    return {Num(IncreasePercent)};
+}
+bool BallDamageIncreaseBuff::SetValue(std::string_view field, double v) {
+    if (field == "IncreasePercent") {
+        IncreasePercent = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ExtendSightBuff::DescriptionArguments() const { return {Num(NumOfPoints)}; }
+bool ExtendSightBuff::SetValue(std::string_view field, double v) {
+    if (field == "NumOfPoints") {
+        NumOfPoints = static_cast<int>(std::lround(v));
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> FanShieldBladesBuff::DescriptionArguments() const {
+    return {Num(NumOfBlades), NumOfBlades >= 2 ? "s" : ""};
+}
+bool FanShieldBladesBuff::SetValue(std::string_view field, double v) {
+    if (field == "NumOfBlades") {
+        NumOfBlades = static_cast<int>(std::lround(v));
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> HealthIncreaseBuff::DescriptionArguments() const { return {Num(AdditionalHealth)}; }
+bool HealthIncreaseBuff::SetValue(std::string_view field, double v) {
+    if (field == "AdditionalHealth") {
+        AdditionalHealth = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> HealthRestorePerTimeBuff::DescriptionArguments() const {
+    return {Num(RestoreCount)};
+}
+bool HealthRestorePerTimeBuff::SetValue(std::string_view field, double v) {
+    if (field == "RestoreCount") {
+        RestoreCount = static_cast<int>(std::lround(v));
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> HealthRestoreTimeReduceBuff::DescriptionArguments() const {
+    return {Num(ReducePercent)};
+}
+bool HealthRestoreTimeReduceBuff::SetValue(std::string_view field, double v) {
+    if (field == "ReducePercent") {
+        ReducePercent = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> HealthStealChanceAndValueBuff::DescriptionArguments() const {
+    return {Num(ChancePercent), Num(ValueAmount)};
+}
+bool HealthStealChanceAndValueBuff::SetValue(std::string_view field, double v) {
+    if (field == "ChancePercent") {
+        ChancePercent = static_cast<float>(v);
+        return true;
+    }
+    if (field == "ValueAmount") {
+        ValueAmount = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> IncomeDamageReduceBuff::DescriptionArguments() const { return {Num(ReducePercent)}; }
+bool IncomeDamageReduceBuff::SetValue(std::string_view field, double v) {
+    if (field == "ReducePercent") {
+        ReducePercent = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ManaIncreaseBuff::DescriptionArguments() const { return {Num(AdditionalMana)}; }
+bool ManaIncreaseBuff::SetValue(std::string_view field, double v) {
+    if (field == "AdditionalMana") {
+        AdditionalMana = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ManaRestorePerTimeBuff::DescriptionArguments() const { return {Num(RestoreCount)}; }
+bool ManaRestorePerTimeBuff::SetValue(std::string_view field, double v) {
+    if (field == "RestoreCount") {
+        RestoreCount = static_cast<int>(std::lround(v));
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ManaRestoreTimeReduceBuff::DescriptionArguments() const {
+    return {Num(ReducePercent)};
+}
+bool ManaRestoreTimeReduceBuff::SetValue(std::string_view field, double v) {
+    if (field == "ReducePercent") {
+        ReducePercent = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> ManaStealChanceAndValueBuff::DescriptionArguments() const {
+    return {Num(ChancePercent), Num(ValueAmount)};
+}
+bool ManaStealChanceAndValueBuff::SetValue(std::string_view field, double v) {
+    if (field == "ChancePercent") {
+        ChancePercent = static_cast<float>(v);
+        return true;
+    }
+    if (field == "ValueAmount") {
+        ValueAmount = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+std::vector<std::string> SkillCooldownReduceBuff::DescriptionArguments() const {
+    return {Num(ReducePercent)};
+}
+bool SkillCooldownReduceBuff::SetValue(std::string_view field, double v) {
+    if (field == "ReducePercent") {
+        ReducePercent = static_cast<float>(v);
+        return true;
+    }
+    return false;
+}
+
+}  // namespace qm
