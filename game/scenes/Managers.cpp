@@ -1,0 +1,25 @@
+#include "engine/core/GameObject.h"
+#include "game/core/TimeManager.h"
+#include "game/player/OwnershipManagers.h"
+#include "game/player/PlayerManager.h"
+#include "game/scenes/SceneBuilders.h"
+#include "game/skills/BuffsManager.h"
+
+namespace qm::game {
+
+void AddGameManagers(GameObject* holder) {
+    // Order matters: BuffsManager reads the player record and the staff and armour catalogues.
+    holder->CreateChild("PlayerManager")->AddComponent<PlayerManager>();
+    holder->CreateChild("StaffsManager")->AddComponent<StaffsManager>();
+    holder->CreateChild("ProjectilesManager")->AddComponent<ProjectilesManager>();
+    holder->CreateChild("ArmorManager")->AddComponent<ArmorManager>();
+    holder->CreateChild("SkillsManager")->AddComponent<SkillsManager>();
+    holder->CreateChild("BuffsManager")->AddComponent<BuffsManager>();
+
+    TimeManager::slowDownPercent = [] {
+        SkillInfo* s = SkillsManager::GetSkillByID("time");
+        return s ? s->GetParams().HealthOrDuration : 0.0f;
+    };
+}
+
+}  // namespace qm::game
