@@ -1,0 +1,271 @@
+#include "engine/ui/Canvas.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/render/RenderSystem.h"
+#include "engine/render/ScreenDraw.h"
+#include "engine/ui/EventSystem.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/Layout.h"
+
+namespace qm {
+
+// ------------------------------------------------------------------ Canvas
+
+float Canvas::scaleFactor() const {
+    if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1;
+    Engine* e = Engine::CurrentOrNull();
+    if (!e || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
+    float w = static_cast<float>(e->screenWidth()), h = static_cast<float>(e->screenHeight());
+    if (w <= 0 || h <= 0) return 1;
+    // Blending in log space keeps 2x wider and 2x taller symmetric around the reference.
+    float lw = std::log2(w / referenceResolution.x);
+    float lh = std::log2(h / referenceResolution.y);
+    return std::exp2(Lerp(lw, lh, Clamp01(matchWidthOrHeight)));
+}
+
+bool Canvas::isRootCanvas() const {
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (t->gameObject()->GetComponent<Canvas>()) return false;
+    return true;
+}
+
+Canvas* Canvas::rootCanvas() {
+    Canvas* top = this;
+    for (Transform* t = transform().parent(); t; t = t->parent())
+        if (auto* c = t->gameObject()->GetComponent<Canvas>()) top = c;
+    return top;
+}
+
+void Canvas::ApplyScreen() {
+    if (!isRootCanvas()) return;
+    auto* rt = GetComponent<RectTransform>();
+    if (!rt) return;
+    Engine* e = Engine::CurrentOrNull();
+    if (!e) return;
+    float s = scaleFactor();
+    rt->anchorMin = rt->anchorMax = rt->pivot = {0.5f, 0.5f};
+    rt->sizeDelta = {static_cast<float>(e->screenWidth()) / s, static_cast<float>(e->screenHeight()) / s};
+    transform().localScale = {s, s, 1};
+    transform().localRotation = 0;
+    rt->SetAnchoredPosition({0, 0});
+}
+
+void Canvas::Awake() {
+    if (!GetComponent<RectTransform>()) gameObject()->AddComponent<RectTransform>();
+}
+
+void Canvas::OnEnable() {
+    Engine& e = Engine::Current();
+    e.System<UiSystem>().Register(this);
+    e.System<EventSystem>();
+}
+
+void Canvas::OnDisable() {
+    if (auto* ui = Engine::Current().FindSystem<UiSystem>()) ui->Unregister(this);
+}
+
+void Canvas::ForceUpdateCanvases() {
+    if (auto* ui = Engine::Current().FindSystem<UiSystem>()) ui->UpdateLayout();
+}
+
+GameObject* CreateCanvas(std::string name, int sortingOrder, Vec2 referenceResolution, float match) {
+    GameObject* go = Engine::Current().CreateObject(std::move(name));
+    go->AddComponent<RectTransform>();
+    auto* c = go->AddComponent<Canvas>();
+    c->sortingOrder = sortingOrder;
+    c->referenceResolution = referenceResolution;
+    c->matchWidthOrHeight = match;
+    c->ApplyScreen();
+    return go;
+}
+
+// ------------------------------------------------------------------ UiSystem
+
+UiSystem::UiSystem(Engine& engine) : engine_(engine) {
+    hook_ = engine_.AddHook(Phase::Render, kDrawHookOrder, [this](float) {
+        auto* rs = engine_.FindSystem<RenderSystem>();
+        if ((rs && rs->initialised()) || drawWithoutRenderer)
+            Draw();
+        else
+            UpdateLayout();
+    });
+}
+
+UiSystem::~UiSystem() { engine_.RemoveHook(hook_); }
+
+UiSystem& UiSystem::current() { return Engine::Current().System<UiSystem>(); }
+
+const Sprite& UiSystem::WhiteSprite() {
+    if (!white_.valid())
+        white_ =
+            Sprite::FromImage(qm::Image(4, 4, Color32{255, 255, 255, 255}), 100, {0.5f, 0.5f}, "ui white");
+    return white_;
+}
+
+void UiSystem::Register(Canvas* c) {
+    for (auto& r : canvases_)
+        if (r.get() == c) return;
+    canvases_.emplace_back(c);
+}
+
+void UiSystem::Unregister(Canvas* c) {
+    std::erase_if(canvases_, [&](const Ref<Canvas>& r) { return !r || r.get() == c; });
+}
+
+namespace {
+// Sibling indices from the scene root down: canvases with equal sort orders draw in hierarchy order.
+std::vector<int> HierarchyKey(GameObject* go, bool persistent) {
+    std::vector<int> key;
+    for (Transform* t = &go->transform(); t; t = t->parent()) key.push_back(t->GetSiblingIndex());
+    key.push_back(persistent ? 0 : 1);
+    std::reverse(key.begin(), key.end());
+    return key;
+}
+}  // namespace
+
+std::vector<Canvas*> UiSystem::SortedCanvases() {
+    struct Entry {
+        Canvas* c;
+        std::vector<int> key;
+    };
+    std::vector<Entry> list;
+    std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
+    for (auto& r : canvases_) {
+        Canvas* c = r.get();
+        if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->gameObject()->destroyPending()) continue;
+        bool persistent = c->gameObject()->scene() == &engine_.persistentScene();
+        list.push_back({c, HierarchyKey(c->gameObject(), persistent)});
+    }
+    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
+        if (a.c->sortingOrder != b.c->sortingOrder) return a.c->sortingOrder < b.c->sortingOrder;
+        return a.key < b.key;
+    });
+    std::vector<Canvas*> out;
+    out.reserve(list.size());
+    for (auto& e : list) out.push_back(e.c);
+    return out;
+}
+
+void UiSystem::PrepareNode(GameObject& go) {
+    if (auto* rt = go.GetComponent<RectTransform>()) rt->Sync();
+    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
+}
+
+void UiSystem::LayoutNode(GameObject& go) {
+    if (!go.activeSelf()) return;
+    PrepareNode(go);
+    Transform& t = go.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) LayoutNode(*t.GetChild(i).gameObject());
+}
+
+void UiSystem::UpdateLayout() {
+    for (Canvas* c : SortedCanvases()) {
+        c->ApplyScreen();
+        LayoutNode(*c->gameObject());
+    }
+}
+
+namespace {
+
+bool ApplyGroup(GameObject& go, UiWalkState& st) {
+    bool any = false;
+    for (auto& comp : go.components()) {
+        auto* g = dynamic_cast<CanvasGroup*>(comp.get());
+        if (!g || !g->enabled()) continue;
+        any = true;
+        if (g->ignoreParentGroups) {
+            st.alpha = g->alpha;
+            st.blocksRaycasts = g->blocksRaycasts;
+        } else {
+            st.alpha *= g->alpha;
+            st.blocksRaycasts = st.blocksRaycasts && g->blocksRaycasts;
+        }
+    }
+    return any;
+}
+
+bool Clips(const GameObject& go) {
+    if (auto* m = go.GetComponent<Mask>(); m && m->enabled()) return true;
+    if (auto* m = go.GetComponent<RectMask2D>(); m && m->enabled()) return true;
+    return false;
+}
+
+Rect Intersect(const Rect& a, const Rect& b) {
+    float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+    float x1 = std::min(a.x + a.w, b.x + b.w), y1 = std::min(a.y + a.h, b.y + b.h);
+    return {x0, y0, std::max(0.0f, x1 - x0), std::max(0.0f, y1 - y0)};
+}
+
+}  // namespace
+
+void UiSystem::DrawNode(GameObject& go, UiWalkState st) {
+    if (!go.activeSelf() || go.destroyPending()) return;
+    PrepareNode(go);
+    ApplyGroup(go, st);
+    DrawList& dl = ScreenDraw::List();
+    auto* mask = go.GetComponent<Mask>();
+    bool hideOwn = mask && mask->enabled() && !mask->showMaskGraphic;
+    // Index loop: a graphic's drawing must not be disturbed by components added meanwhile.
+    for (size_t i = 0; i < go.components().size(); ++i) {
+        auto* g = dynamic_cast<Graphic*>(go.components()[i].get());
+        if (!g || !g->enabled() || hideOwn) continue;
+        g->DrawWithEffects(dl, st);
+    }
+    bool pushed = false;
+    if (Clips(go))
+        if (auto* rt = go.GetComponent<RectTransform>()) {
+            Rect r = rt->ScreenRect();
+            dl.PushClip(r);
+            st.clip = st.clipped ? Intersect(st.clip, r) : r;
+            st.clipped = true;
+            pushed = true;
+        }
+    Transform& t = go.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) DrawNode(*t.GetChild(i).gameObject(), st);
+    if (pushed) dl.PopClip();
+}
+
+void UiSystem::Draw() {
+    DrawList& dl = ScreenDraw::List();
+    for (Canvas* c : SortedCanvases()) {
+        c->ApplyScreen();
+        dl.BeginCanvas(c->sortingOrder);
+        UiWalkState st;
+        st.referencePixelsPerUnit = c->referencePixelsPerUnit;
+        DrawNode(*c->gameObject(), st);
+    }
+}
+
+void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen,
+                           const std::function<void(Graphic&)>& fn) {
+    if (!go.activeSelf() || go.destroyPending()) return;
+    PrepareNode(go);
+    ApplyGroup(go, st);
+    auto* rt = go.GetComponent<RectTransform>();
+    bool inClip = !st.clipped || st.clip.Contains(screen);
+    if (st.blocksRaycasts && inClip) {
+        std::vector<Ref<Graphic>> hits;
+        for (auto& comp : go.components()) {
+            auto* g = dynamic_cast<Graphic*>(comp.get());
+            if (g && g->enabled() && g->raycastTarget && g->Raycast(screen)) hits.emplace_back(g);
+        }
+        for (auto& h : hits)
+            if (h) fn(*h);
+    }
+    if (Clips(go) && rt) {
+        Rect r = rt->ScreenRect();
+        st.clip = st.clipped ? Intersect(st.clip, r) : r;
+        st.clipped = true;
+    }
+    Transform& t = go.transform();
+    for (size_t i = 0; i < t.childCount(); ++i) RaycastNode(*t.GetChild(i).gameObject(), st, screen, fn);
+}
+
+void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn) {
+    canvas.ApplyScreen();
+    RaycastNode(*canvas.gameObject(), UiWalkState{}, screen, fn);
+}
+
+}  // namespace qm

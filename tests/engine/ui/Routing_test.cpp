@@ -1,0 +1,235 @@
+#include "UiFixture.h"
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+
+/// Records every pointer event it gets, with the object name.
+struct PointerLog : Component,
+                    IPointerDownHandler,
+                    IPointerUpHandler,
+                    IPointerClickHandler,
+                    IBeginDragHandler,
+                    IDragHandler,
+                    IEndDragHandler {
+    QM_COMPONENT(PointerLog)
+    std::vector<std::string>* out = nullptr;
+    std::vector<Vec2> dragDeltas;
+    bool sawWorld = false;
+    void Add(const char* what) {
+        if (out) out->push_back(gameObject()->name + "." + what);
+    }
+    void OnPointerDown(PointerEventData&) override { Add("down"); }
+    void OnPointerUp(PointerEventData&) override { Add("up"); }
+    void OnPointerClick(PointerEventData&) override { Add("click"); }
+    void OnBeginDrag(PointerEventData& e) override {
+        Add("begin");
+        sawWorld = e.hasWorldPosition;
+    }
+    void OnDrag(PointerEventData& e) override {
+        Add("drag");
+        dragDeltas.push_back(e.delta);
+    }
+    void OnEndDrag(PointerEventData&) override { Add("end"); }
+};
+
+class Routing : public UiFixture {};
+
+TEST_F(Routing, TopMostTargetWinsAcrossSiblingsAndCanvasOrder) {
+    GameObject* low = Canvas(5, "High order, created first");
+    GameObject* high = Canvas(0, "Low order");
+    ClickButton(high, "under", {200, 100}, {});
+    ClickButton(high, "over", {200, 100}, {50, 0});  // later sibling: drawn on top
+    driver.TapAt(Screen({40, 0}));
+    EXPECT_EQ(clicks, std::vector<std::string>{"over"});
+
+    clicks.clear();
+    driver.TapAt(Screen({-80, 0}));  // only the first button lies here
+    EXPECT_EQ(clicks, std::vector<std::string>{"under"});
+
+    // A canvas of a higher sort order lies over everything of a lower one, whatever the creation order.
+    clicks.clear();
+    ClickButton(low, "top canvas", {50, 50}, {40, 0});
+    driver.TapAt(Screen({40, 0}));
+    EXPECT_EQ(clicks, std::vector<std::string>{"top canvas"});
+    EXPECT_EQ(EventSystem::current().RaycastTop(Screen({40, 0}))->name, "top canvas");
+}
+
+TEST_F(Routing, GraphicsThatAreNotRaycastTargetsLetTapsThrough) {
+    GameObject* c = Canvas();
+    ClickButton(c, "button", {200, 100}, {});
+    UIImage* decor = UI::MakeImage(c, "decor", "", {400, 400});
+    decor->raycastTarget = false;
+    Text* label = UI::MakeLabel(c, "label", "hello", 24, {400, 400});
+    EXPECT_FALSE(label->raycastTarget) << "texts do not catch taps unless asked";
+
+    driver.TapAt(Screen({}));
+    EXPECT_EQ(clicks, std::vector<std::string>{"button"});
+
+    decor->raycastTarget = true;
+    driver.TapAt(Screen({}));
+    EXPECT_EQ(clicks.size(), 1u) << "a raycast image on top swallows the tap";
+}
+
+TEST_F(Routing, FullScreenOverlayBlocksEverythingBelowUntilItLetsThrough) {
+    GameObject* menu = Canvas(0);
+    GameObject* fade = Canvas(100, "Fade");
+    ClickButton(menu, "play", {200, 100}, {});
+    UIImage* overlay = UI::FullScreenImage(fade, "overlay", Color::Black(), true);
+    EXPECT_EQ(overlay->rectTransform()->ScreenRect(), (Rect{0, 0, 1280, 590}));
+
+    driver.TapAt(Screen({}));
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_TRUE(EventSystem::current().IsPointerOverUI());
+
+    overlay->raycastTarget = false;
+    driver.TapAt(Screen({}));
+    EXPECT_EQ(clicks, std::vector<std::string>{"play"});
+
+    // A CanvasGroup that stops blocking lets taps through a whole subtree too.
+    overlay->raycastTarget = true;
+    fade->AddComponent<CanvasGroup>()->blocksRaycasts = false;
+    driver.TapAt(Screen({}));
+    EXPECT_EQ(clicks.size(), 2u);
+}
+
+TEST_F(Routing, InactiveAndNonInteractableButtonsGetNothing) {
+    GameObject* c = Canvas();
+    Button* parent = ClickButton(c, "card", {400, 300}, {});
+    Button* buy = ClickButton(parent->gameObject(), "buy", {100, 50}, {});
+
+    buy->interactable = false;
+    driver.TapAt(Screen({}));
+    EXPECT_TRUE(clicks.empty()) << "a disabled button swallows the tap without clicking";
+    EXPECT_EQ(buy->currentState(), Selectable::State::Disabled);
+
+    buy->gameObject()->SetActive(false);
+    driver.TapAt(Screen({}));
+    EXPECT_EQ(clicks, std::vector<std::string>{"card"}) << "an inactive child is not there at all";
+
+    clicks.clear();
+    parent->gameObject()->AddComponent<CanvasGroup>()->interactable = false;
+    driver.TapAt(Screen({}));
+    EXPECT_TRUE(clicks.empty()) << "a non-interactable group disables its buttons";
+    EXPECT_FALSE(parent->IsInteractable());
+}
+
+TEST_F(Routing, ClippedChildrenOutsideTheirMaskAreNotHit) {
+    GameObject* c = Canvas();
+    GameObject* view = UI::Element(c, "view", {200, 200});
+    view->AddComponent<RectMask2D>();
+    ClickButton(view, "inside", {100, 100}, {});
+    ClickButton(view, "outside", {100, 100}, {300, 0});
+    driver.TapAt(Screen({300, 0}));
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_FALSE(EventSystem::current().IsPointerOverUI(1));
+    driver.TapAt(Screen({}));
+    EXPECT_EQ(clicks, std::vector<std::string>{"inside"});
+}
+
+TEST_F(Routing, UiTestDriverTapsNamedObjectsThroughThePointerPath) {
+    GameObject* c = Canvas();
+    ClickButton(c, "Settings", {120, 60}, {-300, 100});
+    EXPECT_TRUE(driver.Tap("Settings"));
+    EXPECT_EQ(clicks, std::vector<std::string>{"Settings"});
+    EXPECT_FALSE(driver.Tap("Missing"));
+
+    GameObject* blocker = Canvas(10, "Blocker");
+    UI::FullScreenImage(blocker, "modal", Color::Clear(), true);
+    EXPECT_FALSE(driver.IsTappable(engine.FindObjectByName("Settings")));
+    EXPECT_TRUE(driver.Tap("Settings")) << "the tap is pushed, it just lands on the modal";
+    EXPECT_EQ(clicks.size(), 1u);
+}
+
+// ---------------------------------------------------------------- drags
+
+class Drags : public UiFixture {
+protected:
+    std::vector<std::string> log;
+    PointerLog* Zone(GameObject* parent, std::string name, Vec2 size, Vec2 pos) {
+        UIImage* img = UI::MakeImage(parent, std::move(name), "", size, pos);
+        auto* l = img->gameObject()->AddComponent<PointerLog>();
+        l->out = &log;
+        return l;
+    }
+};
+
+TEST_F(Drags, BeginDragAndEndReachThePressedObjectEvenOutsideIt) {
+    GameObject* c = Canvas();
+    PointerLog* zone = Zone(c, "zone", {200, 200}, {-300, 0});
+    Zone(c, "other", {200, 200}, {300, 0});
+    // Start inside the zone, end over the other one.
+    driver.Drag(Screen({-300, 0}), Screen({300, 0}), 6);
+    std::vector<std::string> want{"zone.down", "zone.begin", "zone.drag", "zone.drag", "zone.drag",
+                                  "zone.drag", "zone.drag",  "zone.drag", "zone.up",   "zone.end"};
+    EXPECT_EQ(log, want);
+    ASSERT_EQ(zone->dragDeltas.size(), 6u);
+    EXPECT_FLOAT_EQ(zone->dragDeltas[1].x, 100);
+    EXPECT_FALSE(zone->sawWorld) << "no camera, no world position";
+}
+
+TEST_F(Drags, DragsBubbleToTheParentThatHandlesThemAndTheButtonLetsGo) {
+    GameObject* c = Canvas();
+    PointerLog* scroller = Zone(c, "scroller", {600, 300}, {});
+    Button* card = ClickButton(scroller->gameObject(), "card", {100, 100}, {});
+    Vec2 at = Screen({});
+    driver.Down(at);
+    engine.Frame();
+    EXPECT_TRUE(card->isPointerDown());
+    EXPECT_EQ(card->currentState(), Selectable::State::Pressed);
+    driver.Move(at + Vec2{40, 0});
+    engine.Frame();
+    EXPECT_FALSE(card->isPointerDown()) << "the drag takes over from the press";
+    driver.Up(at + Vec2{40, 0});
+    engine.Frame();
+    EXPECT_TRUE(clicks.empty());
+    EXPECT_EQ(log, (std::vector<std::string>{"scroller.begin", "scroller.drag", "scroller.end"}));
+}
+
+struct ThresholdCase {
+    float move;
+    bool click;
+};
+
+TEST_F(Drags, AClickNeedsTheReleaseOverThePressedObjectWithinTheThreshold) {
+    GameObject* c = Canvas();
+    ClickButton(c, "b", {300, 300}, {});
+    const ThresholdCase cases[] = {{0, true}, {5, true}, {9.5f, true}, {10, false}, {40, false}};
+    for (auto tc : cases) {
+        SCOPED_TRACE(tc.move);
+        clicks.clear();
+        driver.Drag(Screen({}), Screen({tc.move, 0}), 2);
+        EXPECT_EQ(!clicks.empty(), tc.click);
+    }
+    // Moving far and coming back still loses the click: the pointer dragged past the threshold.
+    clicks.clear();
+    driver.Down(Screen({}));
+    driver.Move(Screen({50, 0}));
+    driver.Move(Screen({}));
+    driver.Up(Screen({}));
+    engine.Frame();
+    EXPECT_TRUE(clicks.empty());
+    // Released off the button: no click.
+    ClickButton(c, "elsewhere", {100, 100}, {500, 0});
+    driver.Down(Screen({}));
+    driver.Up(Screen({500, 0}));
+    engine.Frame();
+    EXPECT_TRUE(clicks.empty());
+}
+
+TEST_F(Drags, TwoFingersDragIndependently) {
+    GameObject* c = Canvas();
+    Zone(c, "left", {200, 200}, {-300, 0});
+    Zone(c, "right", {200, 200}, {300, 0});
+    engine.input.Push({PointerPhase::Down, Screen({-300, 0}), 1});
+    engine.input.Push({PointerPhase::Down, Screen({300, 0}), 2});
+    engine.input.Push({PointerPhase::Move, Screen({-250, 0}), 1});
+    engine.input.Push({PointerPhase::Up, Screen({300, 0}), 2});
+    engine.input.Push({PointerPhase::Up, Screen({-250, 0}), 1});
+    engine.Frame();
+    EXPECT_EQ(log, (std::vector<std::string>{"left.down", "right.down", "left.begin", "left.drag", "right.up",
+                                             "right.click", "left.up", "left.end"}));
+}
+
+}  // namespace
