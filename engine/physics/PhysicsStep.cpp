@@ -1,0 +1,485 @@
+// The fixed step: transforms into bodies, Box2D, bodies back into transforms,
+// then the contact callbacks of the step.
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/GameObject.h"
+#include "engine/core/Log.h"
+#include "engine/physics/detail/Box2DBridge.h"
+
+namespace qm {
+
+using detail::FromB2;
+using detail::PoseOf;
+using detail::ToB2;
+using detail::WorldPose;
+
+namespace {
+constexpr float kPosTolerance = 1e-4f;
+constexpr float kRotTolerance = 1e-3f;
+constexpr float kShapeTolerance = 1e-4f;
+
+bool PoseMoved(Vec2 a, float rotA, Vec2 b, float rotB) {
+    return std::fabs(a.x - b.x) > kPosTolerance || std::fabs(a.y - b.y) > kPosTolerance ||
+           std::fabs(detail::Wrap180(rotA - rotB)) > kRotTolerance;
+}
+
+bool SameShapeMap(const Affine2& x, const Affine2& y) {
+    return std::fabs(x.a - y.a) < kShapeTolerance && std::fabs(x.b - y.b) < kShapeTolerance &&
+           std::fabs(x.c - y.c) < kShapeTolerance && std::fabs(x.d - y.d) < kShapeTolerance &&
+           std::fabs(x.tx - y.tx) < kShapeTolerance && std::fabs(x.ty - y.ty) < kShapeTolerance;
+}
+
+Affine2 LinearInBodyFrame(const WorldPose& p) {
+    if (p.conformal) return {p.scale.x, 0, 0, p.scale.y, 0, 0};
+    Affine2 r = detail::RigidInverse({0, 0}, p.rot) * p.m;
+    r.tx = r.ty = 0;
+    return r;
+}
+
+Rigidbody2D* NearestLiveBody(GameObject* go) {
+    for (GameObject* g = go; g; g = g->transform().parent() ? g->transform().parent()->gameObject() : nullptr)
+        for (auto& c : g->components())
+            if (auto* rb = dynamic_cast<Rigidbody2D*>(c.get()); rb && rb->rt_.body) return rb;
+    return nullptr;
+}
+
+uint64_t PairKey(uint32_t a, uint32_t b) {
+    if (a > b) std::swap(a, b);
+    return (static_cast<uint64_t>(a) << 32) | b;
+}
+
+int ClampLayer(int l) { return std::clamp(l, 0, Layers::Count - 1); }
+}  // namespace
+
+void PhysicsWorld::Step(float dt) {
+    if (dt <= 0) return;
+    Impl& w = *impl_;
+    w.lastDt = dt;
+    w.PreStep(dt);
+    w.stepping = true;
+    w.world.Step(dt, velocityIterations, positionIterations);
+    w.stepping = false;
+    w.PostStep(dt);
+    w.Deliver();
+}
+
+// ----------------------------------------------------------- before the step
+
+void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose) {
+    auto& list = rb.rt_.colliders;
+    for (size_t i = 0; i < list.size();) {
+        Collider2D& c = *list[i];
+        int layer = ClampLayer(c.gameObject()->layer);
+        if (layer != c.rt_.layer) {
+            c.rt_.layer = layer;
+            for (b2Fixture* f : c.rt_.fixtures) f->Refilter();
+        }
+        Affine2 toBody;
+        if (c.rt_.onBodyObject) {
+            toBody = LinearInBodyFrame(pose);
+        } else {
+            // A collider below the body may have been moved under another parent.
+            if (NearestLiveBody(c.gameObject()) != &rb) {
+                DetachCollider(c, true);  // swaps the last collider into slot i
+                continue;
+            }
+            toBody = detail::RigidInverse(pose.pos(), pose.rot) * PoseOf(c.transform()).m;
+        }
+        if (!SameShapeMap(toBody, c.rt_.toBody)) {
+            c.rt_.toBody = toBody;
+            RebuildCollider(c);
+        }
+        ++i;
+    }
+}
+
+void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
+    if (NearestLiveBody(c.gameObject())) {
+        DetachCollider(c, true);
+        return;
+    }
+    int layer = ClampLayer(c.gameObject()->layer);
+    if (layer != c.rt_.layer) {
+        c.rt_.layer = layer;
+        for (b2Fixture* f : c.rt_.fixtures) f->Refilter();
+    }
+    WorldPose p = PoseOf(c.transform());
+    b2Body* b = c.rt_.body;
+    if (PoseMoved(p.pos(), p.rot, FromB2(b->GetPosition()), b->GetAngle() * kRad2Deg)) {
+        b->SetTransform(ToB2(p.pos()), p.rot * kDeg2Rad);
+        // Box2D leaves sleeping bodies resting on a moved static body in mid-air.
+        for (b2ContactEdge* e = b->GetContactList(); e; e = e->next) e->other->SetAwake(true);
+    }
+    Affine2 toBody = LinearInBodyFrame(p);
+    if (!SameShapeMap(toBody, c.rt_.toBody)) {
+        c.rt_.toBody = toBody;
+        RebuildCollider(c);
+    }
+}
+
+void PhysicsWorld::Impl::PreStep(float dt) {
+    FlushOrphans();
+    RetryPendingJoints();
+
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        Rigidbody2D& rb = *bodies[i];
+        auto& rt = rb.rt_;
+        b2Body* b = rt.body;
+        WorldPose pose = PoseOf(rb.transform());
+        rt.depth = pose.depth;
+        CheckColliders(rb, pose);
+
+        Vec2 pos = pose.pos();
+        bool moved = PoseMoved(pos, pose.rot, rt.lastPos, rt.lastRot);
+        if (moved) {
+            rt.lastPos = pos;
+            rt.lastRot = pose.rot;
+        }
+        bool hasMove = rt.hasMovePos || rt.hasMoveRot;
+        Vec2 movePos = rt.hasMovePos ? rt.movePos : FromB2(b->GetPosition());
+        float moveRot = rt.hasMoveRot ? rt.moveRot : b->GetAngle() * kRad2Deg;
+        rt.hasMovePos = rt.hasMoveRot = false;
+
+        if (!b->IsEnabled() || b->GetType() == b2_staticBody) {
+            if (moved) b->SetTransform(ToB2(pos), pose.rot * kDeg2Rad);
+            continue;
+        }
+        if (b->GetType() == b2_dynamicBody) {
+            // Someone moved the transform of a simulated body: it is placed there.
+            if (moved) {
+                b->SetTransform(ToB2(pos), pose.rot * kDeg2Rad);
+                b->SetAwake(true);
+            }
+            if (hasMove) {
+                b->SetTransform(ToB2(movePos), moveRot * kDeg2Rad);
+                b->SetAwake(true);
+            }
+        } else if (moved || hasMove) {
+            Vec2 target = moved ? pos : movePos;
+            float targetRot = moved ? pose.rot : moveRot;
+            b2Vec2 cur = b->GetPosition();
+            float curA = b->GetAngle();
+            Vec2 d = target - FromB2(cur);
+            float da = detail::Wrap180(targetRot - curA * kRad2Deg) * kDeg2Rad;
+            if (d.Length() > self.kinematicTeleportDistance) {
+                b->SetTransform(ToB2(target), curA + da);
+                b->SetLinearVelocity(b2Vec2(0, 0));
+                b->SetAngularVelocity(0);
+                b->SetAwake(true);
+            } else {
+                b->SetLinearVelocity(ToB2(d / dt));
+                b->SetAngularVelocity(da / dt);
+            }
+            // Following the transform: it already holds the pose. MovePosition: write it back after.
+            if (moved)
+                rt.driven = true;
+            else
+                rt.restoreVel = true;
+        }
+        if (rb.collisionDetectionMode() == CollisionDetectionMode2D::Continuous) {
+            rt.prevPos = FromB2(b->GetPosition());
+            rt.prevAngle = b->GetAngle();
+        }
+    }
+
+    // Parents write their pose before their children: keep the list in depth order.
+    // It is nearly sorted from the last step, so this is close to one pass.
+    for (size_t i = 1; i < bodies.size(); ++i) {
+        Rigidbody2D* x = bodies[i];
+        size_t j = i;
+        while (j > 0 && bodies[j - 1]->rt_.depth > x->rt_.depth) {
+            bodies[j] = bodies[j - 1];
+            bodies[j]->rt_.index = static_cast<int32_t>(j);
+            --j;
+        }
+        bodies[j] = x;
+        x->rt_.index = static_cast<int32_t>(j);
+    }
+
+    for (size_t i = 0; i < statics.size();) {
+        Collider2D* c = statics[i];
+        CheckStatic(*c);
+        if (i < statics.size() && statics[i] == c) ++i;  // else it left the list and another took its slot
+    }
+    FlushOrphans();
+}
+
+// ------------------------------------------------------------ after the step
+
+void PhysicsWorld::Impl::PostStep(float dt) {
+    for (Rigidbody2D* rbp : bodies) {
+        Rigidbody2D& rb = *rbp;
+        auto& rt = rb.rt_;
+        b2Body* b = rt.body;
+        if (!b->IsEnabled() || b->GetType() == b2_staticBody) continue;
+        if (rt.driven) {
+            // The transform leads; only the game's own velocity stays on the body.
+            rt.driven = false;
+            b->SetLinearVelocity(ToB2(rt.userVelocity));
+            b->SetAngularVelocity(rt.userAngularVelocity);
+            continue;
+        }
+        bool restored = rt.restoreVel;
+        if (restored) {
+            rt.restoreVel = false;
+            b->SetLinearVelocity(ToB2(rt.userVelocity));
+            b->SetAngularVelocity(rt.userAngularVelocity);
+        }
+        if (!b->IsAwake() && !restored) continue;
+        Vec2 pos = FromB2(b->GetPosition());
+        float rot = b->GetAngle() * kRad2Deg;
+        if (pos == rt.lastPos && std::fabs(detail::Wrap180(rot - rt.lastRot)) < 1e-6f) continue;
+        detail::WritePose(rb.transform(), pos, rot);
+        rt.lastPos = pos;
+        rt.lastRot = rot;
+    }
+
+    // Joints that took more than they can bear.
+    scratchJoints.clear();
+    float invDt = 1.0f / dt;
+    for (Joint2D* j : joints) {
+        if (std::isinf(j->breakForce) && std::isinf(j->breakTorque)) continue;
+        float f = j->rt_.joint->GetReactionForce(invDt).Length();
+        float t = std::fabs(j->rt_.joint->GetReactionTorque(invDt));
+        if (f > j->breakForce || t > j->breakTorque) scratchJoints.push_back(j);
+    }
+    for (Joint2D* j : scratchJoints) {
+        j->broken_ = true;
+        j->SetEnabled(false);
+    }
+
+    DetectNonDynamicTriggers();
+    SweepContinuousTriggers();
+}
+
+// --------------------------------------------------------- contact recording
+
+void PhysicsWorld::Impl::Push(EventKind k, Collider2D* a, Collider2D* b) {
+    events.push_back(Event{k, Ref<Collider2D>(a), Ref<Collider2D>(b)});
+}
+
+void PhysicsWorld::Impl::PushTouch(b2Contact* contact, bool begin) {
+    b2Fixture* fa = contact->GetFixtureA();
+    b2Fixture* fb = contact->GetFixtureB();
+    Collider2D* ca = ColliderOf(fa);
+    Collider2D* cb = ColliderOf(fb);
+    if (!ca || !cb) return;
+    bool sensor = fa->IsSensor() || fb->IsSensor();
+    // A collider made of several fixtures touches once, however many of them touch.
+    uint64_t key = PairKey(ca->rt_.id, cb->rt_.id);
+    bool multi = ca->rt_.fixtures.size() > 1 || cb->rt_.fixtures.size() > 1;
+    if (multi || (!pairCounts.empty() && pairCounts.count(key))) {
+        if (begin) {
+            if (pairCounts[key]++ > 0) return;
+        } else {
+            auto it = pairCounts.find(key);
+            if (it != pairCounts.end()) {
+                if (--it->second > 0) return;
+                pairCounts.erase(it);
+            }
+        }
+    }
+    if (sensor)
+        Push(begin ? EventKind::TriggerEnter : EventKind::TriggerExit, ca, cb);
+    else if (begin)
+        Push(EventKind::CollisionEnter, ca, cb);
+}
+
+// -------------------------------------- triggers Box2D does not pair itself
+
+namespace {
+struct NonDynamicQuery final : b2QueryCallback {
+    PhysicsWorld::Impl* w;
+    b2Fixture* self;
+    std::vector<PhysicsWorld::Impl::Pair>* out;
+    bool ReportFixture(b2Fixture* other) override {
+        b2Body* ob = other->GetBody();
+        b2Body* sb = self->GetBody();
+        if (ob == sb || ob->GetType() == b2_dynamicBody) return true;  // Box2D pairs dynamic bodies itself
+        if (ob->GetType() == b2_staticBody && sb->GetType() == b2_staticBody) return true;
+        if (w->Filtered(self, other)) return true;
+        if (!b2TestOverlap(self->GetShape(), 0, other->GetShape(), 0, sb->GetTransform(), ob->GetTransform()))
+            return true;
+        Collider2D* a = ColliderOf(self);
+        Collider2D* b = ColliderOf(other);
+        if (a == b) return true;
+        if (a->rt_.id > b->rt_.id) std::swap(a, b);
+        out->push_back({a->rt_.id, b->rt_.id, a, b});
+        return true;
+    }
+};
+}  // namespace
+
+void PhysicsWorld::Impl::DetectNonDynamicTriggers() {
+    scratchPairs.clear();
+    NonDynamicQuery q;
+    q.w = this;
+    q.out = &scratchPairs;
+    auto collect = [&](Collider2D& c) {
+        if (!c.isTrigger()) return;
+        for (b2Fixture* f : c.rt_.fixtures) {
+            b2AABB box;
+            f->GetShape()->ComputeAABB(&box, f->GetBody()->GetTransform(), 0);
+            q.self = f;
+            world.QueryAABB(&q, box);
+        }
+    };
+    for (Rigidbody2D* rb : bodies) {
+        b2Body* b = rb->rt_.body;
+        if (b->GetType() == b2_dynamicBody || !b->IsEnabled()) continue;
+        for (Collider2D* c : rb->rt_.colliders) collect(*c);
+    }
+    for (Collider2D* c : statics) collect(*c);
+    if (scratchPairs.empty() && kinematicPairs.empty()) return;
+
+    std::sort(scratchPairs.begin(), scratchPairs.end());
+    scratchPairs.erase(std::unique(scratchPairs.begin(), scratchPairs.end()), scratchPairs.end());
+
+    kinematicNext.clear();
+    size_t i = 0, j = 0;
+    while (i < kinematicPairs.size() || j < scratchPairs.size()) {
+        TrackedPair* old = i < kinematicPairs.size() ? &kinematicPairs[i] : nullptr;
+        if (old && (!old->ra || !old->rb)) {  // one side was destroyed: forget quietly
+            ++i;
+            continue;
+        }
+        const Pair* now = j < scratchPairs.size() ? &scratchPairs[j] : nullptr;
+        if (old && (!now || old->p < *now)) {
+            Push(EventKind::TriggerExit, old->ra.get(), old->rb.get());
+            ++i;
+        } else if (now && (!old || *now < old->p)) {
+            Push(EventKind::TriggerEnter, now->a, now->b);
+            kinematicNext.push_back({*now, Ref<Collider2D>(now->a), Ref<Collider2D>(now->b)});
+            ++j;
+        } else {
+            kinematicNext.push_back(std::move(*old));
+            ++i;
+            ++j;
+        }
+    }
+    std::swap(kinematicPairs, kinematicNext);
+}
+
+// ------------------------------------------ fast triggers that skip a collider
+
+namespace {
+struct SweepQuery final : b2QueryCallback {
+    PhysicsWorld::Impl* w;
+    b2Fixture* self;
+    b2Transform xf0, xf1;
+    b2Sweep sweep;
+    std::vector<PhysicsWorld::Impl::Pair>* out;
+    bool ReportFixture(b2Fixture* other) override {
+        b2Body* ob = other->GetBody();
+        if (ob == self->GetBody() || w->Filtered(self, other)) return true;
+        const b2Shape* sa = self->GetShape();
+        const b2Shape* sb = other->GetShape();
+        const b2Transform& xb = ob->GetTransform();
+        // Touching at either end is Box2D's own business.
+        if (b2TestOverlap(sa, 0, sb, 0, xf1, xb) || b2TestOverlap(sa, 0, sb, 0, xf0, xb)) return true;
+        b2TOIInput in;
+        in.proxyA.Set(sa, 0);
+        in.proxyB.Set(sb, 0);
+        in.sweepA = sweep;
+        in.sweepB.localCenter = ob->GetLocalCenter();
+        in.sweepB.c0 = in.sweepB.c = ob->GetWorldCenter();
+        in.sweepB.a0 = in.sweepB.a = ob->GetAngle();
+        in.sweepB.alpha0 = 0;
+        in.tMax = 1;
+        b2TOIOutput res;
+        b2TimeOfImpact(&res, &in);
+        if (res.state != b2TOIOutput::e_touching) return true;
+        Collider2D* a = ColliderOf(self);
+        Collider2D* b = ColliderOf(other);
+        out->push_back({a->rt_.id, b->rt_.id, a, b});
+        return true;
+    }
+};
+}  // namespace
+
+void PhysicsWorld::Impl::SweepContinuousTriggers() {
+    scratchPairs.clear();
+    SweepQuery q;
+    q.w = this;
+    q.out = &scratchPairs;
+    for (Rigidbody2D* rb : bodies) {
+        if (rb->collisionDetectionMode() != CollisionDetectionMode2D::Continuous) continue;
+        b2Body* b = rb->rt_.body;
+        if (b->GetType() != b2_dynamicBody || !b->IsEnabled() || !b->IsAwake()) continue;
+        if (b2DistanceSquared(b->GetPosition(), ToB2(rb->rt_.prevPos)) < b2_linearSlop * b2_linearSlop)
+            continue;
+        q.xf0.Set(ToB2(rb->rt_.prevPos), rb->rt_.prevAngle);
+        q.xf1 = b->GetTransform();
+        q.sweep.localCenter = b->GetLocalCenter();
+        q.sweep.c0 = b2Mul(q.xf0, q.sweep.localCenter);
+        q.sweep.c = b->GetWorldCenter();
+        q.sweep.a0 = rb->rt_.prevAngle;
+        q.sweep.a = b->GetAngle();
+        q.sweep.alpha0 = 0;
+        for (Collider2D* c : rb->rt_.colliders) {
+            if (!c->isTrigger()) continue;
+            for (b2Fixture* f : c->rt_.fixtures) {
+                b2AABB a0, a1;
+                f->GetShape()->ComputeAABB(&a0, q.xf0, 0);
+                f->GetShape()->ComputeAABB(&a1, q.xf1, 0);
+                a0.Combine(a1);
+                q.self = f;
+                world.QueryAABB(&q, a0);
+            }
+        }
+    }
+    if (scratchPairs.empty()) return;
+    // Crossed within one step: it went in and out again.
+    std::stable_sort(scratchPairs.begin(), scratchPairs.end());
+    scratchPairs.erase(std::unique(scratchPairs.begin(), scratchPairs.end()), scratchPairs.end());
+    for (const Pair& p : scratchPairs) {
+        Push(EventKind::TriggerEnter, p.a, p.b);
+        Push(EventKind::TriggerExit, p.a, p.b);
+    }
+}
+
+// ----------------------------------------------------------------- delivery
+
+namespace {
+void DeliverTo(Collider2D& self, Collider2D& other, PhysicsWorld::Impl::EventKind k) {
+    GameObject* go = self.gameObject();
+    if (!go || !go->activeInHierarchy() || go->destroyPending()) return;
+    Ref<Collider2D> keep(&other);
+    const auto& comps = go->components();
+    // Handlers may add components; index afresh each time.
+    for (size_t i = 0; i < comps.size(); ++i) {
+        Component* c = comps[i].get();
+        if (c->flags_ & Component::kDestroyed) continue;
+        switch (k) {
+            case PhysicsWorld::Impl::EventKind::TriggerEnter:
+                c->OnTriggerEnter2D(other);
+                break;
+            case PhysicsWorld::Impl::EventKind::TriggerExit:
+                c->OnTriggerExit2D(other);
+                break;
+            case PhysicsWorld::Impl::EventKind::CollisionEnter:
+                c->OnCollisionEnter2D(other);
+                break;
+        }
+        if (!keep || !go->activeInHierarchy() || go->destroyPending()) return;
+    }
+}
+}  // namespace
+
+void PhysicsWorld::Impl::Deliver() {
+    // Handlers may cause more events (a disabled collider reports its exits); they go out in this pass.
+    for (size_t i = 0; i < events.size(); ++i) {
+        Event e = events[i];
+        Collider2D* a = e.a.get();
+        Collider2D* b = e.b.get();
+        if (!a || !b) continue;
+        DeliverTo(*a, *b, e.kind);
+        a = e.a.get();
+        b = e.b.get();
+        if (a && b) DeliverTo(*b, *a, e.kind);
+    }
+    events.clear();
+}
+
+}  // namespace qm

@@ -1,0 +1,188 @@
+#include <algorithm>
+
+#include "PhysicsFixture.h"
+
+using namespace qm;
+using namespace qm::test;
+
+namespace {
+bool Logged(const std::string& line) {
+    auto& l = ContactLog();
+    return std::find(l.begin(), l.end(), line) != l.end();
+}
+size_t CountLogged(const std::string& line) {
+    auto& l = ContactLog();
+    return static_cast<size_t>(std::count(l.begin(), l.end(), line));
+}
+
+/// Remembers where its object stood when its trigger fired.
+struct PoseAtEnter : Component {
+    QM_COMPONENT(PoseAtEnter)
+    Vec2 seen{};
+    Vec2 body{};
+    int calls = 0;
+    void OnTriggerEnter2D(Collider2D&) override {
+        ++calls;
+        seen = transform().position().xy();
+        body = GetComponent<Rigidbody2D>()->position();
+    }
+};
+
+struct DestroySelfOnEnter : Component {
+    QM_COMPONENT(DestroySelfOnEnter)
+    void OnTriggerEnter2D(Collider2D&) override { Destroy(gameObject()); }
+};
+
+struct DisableOtherOnEnter : Component {
+    QM_COMPONENT(DisableOtherOnEnter)
+    void OnTriggerEnter2D(Collider2D& other) override { other.SetEnabled(false); }
+};
+}  // namespace
+
+using Triggers = PhysicsTest;
+
+TEST_F(Triggers, EnterAndExitReachBothSidesAfterTheStep) {
+    GameObject* zone = StaticBox("zone", {0, 0}, {4, 1}, true);
+    zone->AddComponent<ContactRecorder>();
+    GameObject* ball = Circle("ball", {0, 2}, 0.25f, RigidbodyType2D::Dynamic);
+    auto* rec = ball->AddComponent<ContactRecorder>();
+    auto* pose = ball->AddComponent<PoseAtEnter>();
+
+    Steps(60);
+    EXPECT_EQ(CountLogged("zone enter ball"), 1u);
+    EXPECT_EQ(CountLogged("ball enter zone"), 1u);
+    EXPECT_EQ(CountLogged("zone exit ball"), 1u);
+    EXPECT_EQ(CountLogged("ball exit zone"), 1u);
+    EXPECT_FALSE(rec->sawLockedWorld) << "callbacks run after Box2D has finished the step";
+    // By the time the handler runs, the step's pose is in the transform already.
+    EXPECT_EQ(pose->calls, 1);
+    EXPECT_TRUE(Near(pose->seen, pose->body, 1e-5f));
+    EXPECT_LT(pose->seen.y, 0.5f + 0.25f);
+    auto& log = ContactLog();
+    auto enter = std::find(log.begin(), log.end(), "ball enter zone");
+    auto exit = std::find(log.begin(), log.end(), "ball exit zone");
+    EXPECT_LT(enter, exit);
+}
+
+TEST_F(Triggers, SolidContactsReportCollisionEnterOnceToBothSides) {
+    StaticBox("ground", {0, -1}, {10, 1})->AddComponent<ContactRecorder>();
+    DynamicBox("crate", {0, 1}, {1, 1})->AddComponent<ContactRecorder>();
+    Steps(120);
+    EXPECT_EQ(CountLogged("crate hit ground"), 1u);
+    EXPECT_EQ(CountLogged("ground hit crate"), 1u);
+    EXPECT_EQ(ContactLog().size(), 2u) << "resting contact does not repeat";
+}
+
+// Box2D pairs nothing without a dynamic body; these pairs are found by the layer itself.
+TEST_F(Triggers, KinematicTriggersMeetKinematicAndStaticColliders) {
+    struct Case {
+        const char* name;
+        bool guardHasBody;   // kinematic trigger, else a trigger on a body-less (static) object
+        bool walkerHasBody;  // kinematic solid, else static solid
+    };
+    const Case cases[] = {{"kinematic-kinematic", true, true},
+                          {"kinematic trigger, static solid", true, false},
+                          {"static trigger, kinematic solid", false, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactLog().clear();
+        GameObject* guard = c.guardHasBody ? KinematicBox("guard", {0, 0}, {2, 2}, true)
+                                           : StaticBox("guard", {0, 0}, {2, 2}, true);
+        guard->AddComponent<ContactRecorder>();
+        GameObject* walker =
+            c.walkerHasBody ? KinematicBox("walker", {5, 0}, {1, 1}) : StaticBox("walker", {5, 0}, {1, 1});
+        walker->AddComponent<ContactRecorder>();
+        Steps(2);
+        EXPECT_TRUE(ContactLog().empty());
+
+        // The mover is whichever has a body; a static one is moved by its transform as well.
+        Transform& mover = c.walkerHasBody ? walker->transform() : guard->transform();
+        mover.localPosition.x = c.walkerHasBody ? 1.2f : 3.8f;
+        EXPECT_TRUE(ContactLog().empty()) << "nothing before the step";
+        Steps(1);
+        EXPECT_TRUE(Logged("guard enter walker"));
+        EXPECT_TRUE(Logged("walker enter guard"));
+        Steps(5);
+        EXPECT_EQ(ContactLog().size(), 2u) << "staying inside is no new entry";
+
+        mover.localPosition.x = c.walkerHasBody ? 5 : 0;
+        Steps(1);
+        EXPECT_TRUE(Logged("guard exit walker"));
+        EXPECT_TRUE(Logged("walker exit guard"));
+        EXPECT_EQ(ContactLog().size(), 4u);
+        Destroy(guard);
+        Destroy(walker);
+        Steps(1);
+    }
+}
+
+TEST_F(Triggers, KinematicTriggerExitsWhenTheOtherColliderIsDisabled) {
+    KinematicBox("guard", {0, 0}, {2, 2}, true)->AddComponent<ContactRecorder>();
+    GameObject* walker = KinematicBox("walker", {0.5f, 0}, {1, 1});
+    Steps(1);
+    ASSERT_TRUE(Logged("guard enter walker"));
+    walker->GetComponent<Collider2D>()->SetEnabled(false);
+    Steps(1);
+    EXPECT_TRUE(Logged("guard exit walker"));
+    walker->GetComponent<Collider2D>()->SetEnabled(true);
+    Steps(1);
+    EXPECT_EQ(CountLogged("guard enter walker"), 2u);
+}
+
+TEST_F(Triggers, ObjectsDestroyedMeanwhileGetNoFurtherCallbacks) {
+    StaticBox("zone", {0, 0}, {4, 1}, true)->AddComponent<ContactRecorder>();
+    GameObject* ball = Circle("ball", {0, 1}, 0.25f, RigidbodyType2D::Dynamic);
+    ball->AddComponent<DestroySelfOnEnter>();
+    ball->AddComponent<ContactRecorder>();  // after the one that destroys the object
+    Steps(60);
+    EXPECT_TRUE(Logged("zone enter ball")) << "the zone itself is still alive";
+    EXPECT_FALSE(Logged("ball enter zone")) << "the ball was destroyed by an earlier handler";
+    EXPECT_FALSE(Logged("zone exit ball")) << "a destroyed collider sends no exit";
+    EXPECT_EQ(world.bodyCount(), 1u);
+}
+
+TEST_F(Triggers, DisablingAColliderInAHandlerReportsItsExitInTheSamePass) {
+    GameObject* zone = StaticBox("zone", {0, 0}, {4, 1}, true);
+    zone->AddComponent<DisableOtherOnEnter>();
+    zone->AddComponent<ContactRecorder>();
+    Circle("ball", {0, 1}, 0.25f, RigidbodyType2D::Dynamic)->AddComponent<ContactRecorder>();
+    int frames = 0;
+    while (!Logged("zone enter ball") && frames++ < 60) Steps(1);
+    ASSERT_TRUE(Logged("zone enter ball"));
+    EXPECT_TRUE(Logged("zone exit ball"));
+    EXPECT_TRUE(Logged("ball exit zone"));
+}
+
+TEST_F(Triggers, LayerMatrixAppliesToTriggers) {
+    GameObject* zone = StaticBox("zone", {0, 0}, {4, 1}, true);
+    zone->AddComponent<ContactRecorder>();
+    zone->layer = Layers::EnemyDefence;
+    GameObject* ball = Circle("ball", {0, 1}, 0.25f, RigidbodyType2D::Dynamic);
+    ball->layer = Layers::Projectile;
+    Physics2D::IgnoreLayerCollision(Layers::Projectile, Layers::EnemyDefence);
+    Steps(60);
+    EXPECT_TRUE(ContactLog().empty());
+}
+
+TEST_F(Triggers, ContinuousTriggersReportAThinColliderCrossedWithinOneStep) {
+    for (bool continuous : {false, true}) {
+        SCOPED_TRACE(continuous ? "continuous" : "discrete");
+        ContactLog().clear();
+        GameObject* wall = StaticBox("wall", {0, 0}, {0.1f, 4});
+        wall->AddComponent<ContactRecorder>();
+        GameObject* shot = Circle("shot", {-3, 0}, 0.1f, RigidbodyType2D::Dynamic, true);
+        auto* rb = shot->GetComponent<Rigidbody2D>();
+        rb->SetGravityScale(0);
+        rb->SetVelocity({150, 0});  // 3 units per step
+        if (continuous) rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
+        shot->AddComponent<ContactRecorder>();
+        Steps(4);
+        ASSERT_GT(shot->transform().position().x, 3);
+        EXPECT_EQ(Logged("shot enter wall"), continuous);
+        EXPECT_EQ(Logged("wall enter shot"), continuous);
+        EXPECT_EQ(Logged("shot exit wall"), continuous);
+        Destroy(wall);
+        Destroy(shot);
+        Steps(1);
+    }
+}
