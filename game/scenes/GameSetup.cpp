@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
@@ -37,6 +38,10 @@ bool Boot(Engine& engine, const BootOptions& opt) {
         Log::Error("No renderer could be opened");
         if (!opt.headless) return false;
     }
+
+    AudioOptions ao;
+    ao.nullDevice = opt.headless;
+    engine.System<AudioSystem>().Open(ao);
 
     // Broken content is reported, never fatal: the game runs with placeholders.
     for (const auto& problem : CollectContentProblems()) Log::Error("content: {}", problem);

@@ -1,5 +1,7 @@
 #include "engine/core/GameObject.h"
 #include "game/core/TimeManager.h"
+#include "game/presentation/SoundsManager.h"
+#include "game/projectiles/ProjectileFx.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
 #include "game/scenes/SceneBuilders.h"
@@ -15,6 +17,9 @@ void AddGameManagers(GameObject* holder) {
     holder->CreateChild("ArmorManager")->AddComponent<ArmorManager>();
     holder->CreateChild("SkillsManager")->AddComponent<SkillsManager>();
     holder->CreateChild("BuffsManager")->AddComponent<BuffsManager>();
+    auto* sounds = holder->CreateChild("SoundsManager")->AddComponent<SoundsManager>();
+    sounds->LoadTable(SoundsManager::DefaultTablePath());
+    ProjectileFx::soundPlayer = [](std::string_view name) { SoundsManager::PlaySound(name, 1); };
 
     TimeManager::slowDownPercent = [] {
         SkillInfo* s = SkillsManager::GetSkillByID("time");
