@@ -1,0 +1,207 @@
+#include "engine/render/Image.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_set>
+
+#include "engine/core/Log.h"
+#include "engine/render/detail/Device.h"
+
+namespace qm {
+
+namespace {
+std::vector<uint64_t>& AliveGens() {
+    // Never destroyed: textures held by statics are released after other statics are gone.
+    static auto* v = new std::vector<uint64_t>();
+    return *v;
+}
+std::unordered_set<GpuTexture*>& GpuTextures() {
+    static auto* s = new std::unordered_set<GpuTexture*>();
+    return *s;
+}
+uint8_t ToByte(float f) { return static_cast<uint8_t>(std::lround(Clamp01(f) * 255.0f)); }
+}  // namespace
+
+namespace Device {
+uint64_t NewGeneration() {
+    static uint64_t next = 0;
+    AliveGens().push_back(++next);
+    return next;
+}
+void Retire(uint64_t gen) {
+    for (GpuTexture* t : GpuTextures())
+        if (t->gen == gen) {
+            if (t->tex) SDL_DestroyTexture(t->tex);
+            t->tex = nullptr;
+            t->gen = 0;
+        }
+    std::erase(AliveGens(), gen);
+}
+bool Alive(uint64_t gen) {
+    const auto& v = AliveGens();
+    return std::find(v.begin(), v.end(), gen) != v.end();
+}
+void EnsureImageLib() {
+    static bool done = false;
+    if (done) return;
+    done = true;
+    if ((IMG_Init(IMG_INIT_PNG) & IMG_INIT_PNG) == 0)
+        Log::Warn("SDL_image has no PNG support: {}", IMG_GetError());
+}
+}  // namespace Device
+
+Color32 Color32::From(Color c) { return {ToByte(c.r), ToByte(c.g), ToByte(c.b), ToByte(c.a)}; }
+
+Image::Image(int w, int h, Color32 fill) : width(std::max(w, 0)), height(std::max(h, 0)) {
+    rgba.resize(static_cast<size_t>(width) * height * 4);
+    for (size_t i = 0; i < rgba.size(); i += 4) {
+        rgba[i] = fill.r;
+        rgba[i + 1] = fill.g;
+        rgba[i + 2] = fill.b;
+        rgba[i + 3] = fill.a;
+    }
+}
+
+Color32 Image::At(int x, int y) const {
+    if (x < 0 || y < 0 || x >= width || y >= height) return {};
+    const uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0], p[1], p[2], p[3]};
+}
+
+void Image::Set(int x, int y, Color32 c) {
+    if (x < 0 || y < 0 || x >= width || y >= height) return;
+    uint8_t* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+    p[3] = c.a;
+}
+
+SDL_Surface* SurfaceOf(const Image& img) {
+    return SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint8_t*>(img.rgba.data()), img.width, img.height,
+                                              32, img.width * 4, SDL_PIXELFORMAT_RGBA32);
+}
+
+Image ImageFromSurface(SDL_Surface* s) {
+    Image out;
+    if (!s) return out;
+    SDL_Surface* conv = SDL_ConvertSurfaceFormat(s, SDL_PIXELFORMAT_RGBA32, 0);
+    if (!conv) return out;
+    out.width = conv->w;
+    out.height = conv->h;
+    out.rgba.resize(static_cast<size_t>(conv->w) * conv->h * 4);
+    SDL_LockSurface(conv);
+    for (int y = 0; y < conv->h; ++y)
+        std::memcpy(&out.rgba[static_cast<size_t>(y) * conv->w * 4],
+                    static_cast<const uint8_t*>(conv->pixels) + static_cast<size_t>(y) * conv->pitch,
+                    static_cast<size_t>(conv->w) * 4);
+    SDL_UnlockSurface(conv);
+    SDL_FreeSurface(conv);
+    return out;
+}
+
+bool Image::SavePNG(const std::string& path) const {
+    if (empty()) {
+        Log::Error("Cannot save an empty picture to {}", path);
+        return false;
+    }
+    Device::EnsureImageLib();
+    SDL_Surface* s = SurfaceOf(*this);
+    if (!s) {
+        Log::Error("Cannot save {}: {}", path, SDL_GetError());
+        return false;
+    }
+    const bool ok = IMG_SavePNG(s, path.c_str()) == 0;
+    if (!ok) Log::Error("Cannot save {}: {}", path, IMG_GetError());
+    SDL_FreeSurface(s);
+    return ok;
+}
+
+Image Image::Load(const std::string& path) {
+    Device::EnsureImageLib();
+    SDL_Surface* s = IMG_Load(path.c_str());
+    if (!s) {
+        Log::Error("Cannot read picture {}: {}", path, IMG_GetError());
+        return {};
+    }
+    Image img = ImageFromSurface(s);
+    SDL_FreeSurface(s);
+    return img;
+}
+
+// ---- textures
+
+GpuTexture::GpuTexture() { GpuTextures().insert(this); }
+GpuTexture::~GpuTexture() {
+    Release();
+    GpuTextures().erase(this);
+}
+void GpuTexture::Release() {
+    if (tex && Device::Alive(gen)) SDL_DestroyTexture(tex);
+    tex = nullptr;
+    gen = 0;
+}
+
+TextureImpl::~TextureImpl() = default;
+
+void TextureImpl::Forget() { gpu.Release(); }
+
+SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g) {
+    if (gpu.ValidFor(g)) return gpu.tex;
+    Forget();
+    Image loaded;
+    const Image* src = &pixels;
+    if (pixels.empty() && !path.empty()) {
+        loaded = Image::Load(path);
+        src = &loaded;
+    }
+    if (src->empty()) return nullptr;
+    SDL_Texture* tex =
+        SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, src->width, src->height);
+    if (!tex) {
+        Log::Error("Cannot make texture {} ({}x{}): {}", name, src->width, src->height, SDL_GetError());
+        return nullptr;
+    }
+    SDL_UpdateTexture(tex, nullptr, src->rgba.data(), src->width * 4);
+    SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(tex, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+    gpu.Set(tex, g);
+    return tex;
+}
+
+Texture::Texture(std::unique_ptr<TextureImpl> impl) : impl_(std::move(impl)) {}
+Texture::~Texture() = default;
+
+std::shared_ptr<Texture> Texture::FromImage(const Image& img, std::string debugName) {
+    auto impl = std::make_unique<TextureImpl>();
+    impl->w = img.width;
+    impl->h = img.height;
+    impl->name = std::move(debugName);
+    impl->pixels = img;
+    return std::shared_ptr<Texture>(new Texture(std::move(impl)));
+}
+
+std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
+    Image img = Image::Load(path);
+    if (img.empty()) return nullptr;
+    auto impl = std::make_unique<TextureImpl>();
+    impl->w = img.width;
+    impl->h = img.height;
+    impl->name = path;
+    impl->pixels = std::move(img);
+    return std::shared_ptr<Texture>(new Texture(std::move(impl)));
+}
+
+int Texture::width() const { return impl_->w; }
+int Texture::height() const { return impl_->h; }
+const std::string& Texture::name() const { return impl_->name; }
+void Texture::SetSmooth(bool on) {
+    if (impl_->smooth == on) return;
+    impl_->smooth = on;
+    if (impl_->gpu.tex && Device::Alive(impl_->gpu.gen))
+        SDL_SetTextureScaleMode(impl_->gpu.tex, on ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
+}
+
+}  // namespace qm

@@ -1,0 +1,69 @@
+#pragma once
+// Internal: the SDL side of textures. Only .cpp files of engine/render include this.
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "engine/render/Image.h"
+
+namespace qm {
+
+/// Renderers come and go (one per engine); each gets a generation so a texture
+/// made on an earlier one is recognised as stale instead of used.
+namespace Device {
+uint64_t NewGeneration();
+/// Destroys every texture made on that renderer (call before destroying or reusing it).
+void Retire(uint64_t gen);
+bool Alive(uint64_t gen);
+/// Starts SDL_image once per process.
+void EnsureImageLib();
+}  // namespace Device
+
+/// An SDL texture that belongs to one renderer generation; released when that renderer retires.
+struct GpuTexture {
+    SDL_Texture* tex = nullptr;
+    uint64_t gen = 0;
+    GpuTexture();
+    ~GpuTexture();
+    GpuTexture(const GpuTexture&) = delete;
+    GpuTexture& operator=(const GpuTexture&) = delete;
+    void Release();
+    void Set(SDL_Texture* t, uint64_t g) {
+        Release();
+        tex = t;
+        gen = t ? g : 0;
+    }
+    bool ValidFor(uint64_t g) const { return tex && gen == g; }
+};
+
+class TextureImpl {
+public:
+    ~TextureImpl();
+    int w = 0, h = 0;
+    std::string name;
+    Image pixels;      // kept for pictures made at run time
+    std::string path;  // reloaded from here when the pixels were dropped after upload
+    bool smooth = true;
+    GpuTexture gpu;
+
+    /// The texture on renderer `r` (generation `gen`), made or remade when needed; null on failure.
+    SDL_Texture* Get(SDL_Renderer* r, uint64_t gen);
+    void Forget();
+};
+
+/// SDL surface of an Image (the surface borrows the pixels).
+SDL_Surface* SurfaceOf(const Image& img);
+/// Copies any SDL surface into an RGBA Image.
+Image ImageFromSurface(SDL_Surface* s);
+
+}  // namespace qm
+
+namespace qm {
+
+struct RenderTargetImpl {
+    GpuTexture gpu;
+    Image pixels;  // read back after every render
+};
+
+}  // namespace qm
