@@ -1,9 +1,11 @@
 #include "app/Runner.h"
 
+#include "app/Autoplay.h"
 #include "app/Script.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/render/RenderSystem.h"
+#include "game/scenes/BattleProbe.h"
 #include "game/scenes/GameSetup.h"
 
 #include <SDL.h>
@@ -105,6 +107,9 @@ int Run(const RunOptions& opt) {
         return 2;
     }
 
+    game::EnsureBattleProbe();
+    if (opt.autoplay) StartAutoplay(opt.seed);
+
     auto& rs = engine.System<RenderSystem>();
     int exitCode = 0;
     std::vector<double> frameUs;
@@ -116,16 +121,26 @@ int Run(const RunOptions& opt) {
     } else if (opt.headless) {
         double seconds = opt.seconds > 0 ? opt.seconds : 10;
         bool shotDone = opt.screenshot.empty();
+        // Headless runs simulate without drawing, except the frame a screenshot is taken of.
+        rs.SetDrawEveryFrame(false);
+        const double dt = engine.config().virtualFrameDt;
         while (engine.unscaledTime() < seconds - 1e-9 && !engine.quitRequested) {
+            bool shotFrame = !shotDone && engine.unscaledTime() + dt >= opt.screenshotAt - 1e-9;
+            if (shotFrame) rs.SetDrawEveryFrame(true);
             auto t0 = Clock::now();
             engine.Frame();
             frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-            if (!shotDone && engine.unscaledTime() >= opt.screenshotAt - 1e-9) {
+            if (shotFrame) {
                 shotDone = true;
+                rs.SetDrawEveryFrame(false);
                 if (!rs.SavePNG(opt.screenshot)) exitCode = 1;
             }
         }
-        if (!shotDone && !rs.SavePNG(opt.screenshot)) exitCode = 1;
+        if (!shotDone) {
+            rs.SetDrawEveryFrame(true);
+            engine.Frame();
+            if (!rs.SavePNG(opt.screenshot)) exitCode = 1;
+        }
     } else {
         auto last = Clock::now();
         bool shotDone = opt.screenshot.empty();

@@ -525,7 +525,9 @@ bool RenderSystem::Init(const RenderOptions& opt) {
         impl_->Shutdown();
         return false;
     }
-    impl_->hook = impl_->engine.AddHook(Phase::Render, kRenderHookOrder, [this](float) { RenderFrame(); });
+    impl_->hook = impl_->engine.AddHook(Phase::Render, kRenderHookOrder, [this](float) {
+        if (drawEveryFrame_) RenderFrame();
+    });
     return true;
 }
 

@@ -54,6 +54,9 @@ public:
     void RenderFrame();
     /// Skip presenting (benchmarks, screenshots mid-frame).
     void SetPresent(bool on);
+    /// Off: the frame loop draws nothing (headless simulation runs); RenderFrame still draws on demand.
+    void SetDrawEveryFrame(bool on) { drawEveryFrame_ = on; }
+    bool drawEveryFrame() const { return drawEveryFrame_; }
 
     /// The current frame: the last drawn world and overlay, redrawn into the back buffer and read.
     Image ReadPixels();
@@ -66,6 +69,7 @@ public:
 
 private:
     std::unique_ptr<RenderSystemImpl> impl_;
+    bool drawEveryFrame_ = true;
 };
 
 }  // namespace qm

@@ -2,7 +2,10 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/scenes/BattleProbe.h"
 #include "game/scenes/Gallery.h"
+
+#include <fmt/format.h>
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/SceneBuilders.h"
 
@@ -10,7 +13,13 @@ namespace qm::game {
 
 void RegisterMoreScenes(Engine& /*engine*/) {}
 
-std::string BattleSummaryJson(Engine& /*engine*/) { return {}; }
+std::string BattleSummaryJson(Engine& /*engine*/) {
+    BattleProbe* p = BattleProbe::instance.get();
+    if (!p) return {};
+    return fmt::format("\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
+                       p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
+                       p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
+}
 
 void HandleBackKey() {}
 
@@ -22,7 +31,5 @@ bool FindTapTarget(Engine& engine, const std::string& name, Vec2& screenPoint) {
     screenPoint = rt->ScreenCenter();
     return true;
 }
-
-int RenderPoseSheets(const std::string& /*outDir*/) { return 0; }
 
 }  // namespace qm::game

@@ -1,0 +1,180 @@
+#include "app/Autoplay.h"
+
+#include "engine/core/Engine.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
+#include "game/combat/Character.h"
+#include "game/combat/CharacterEnemy.h"
+#include "game/combat/Markers.h"
+#include "game/combat/PlayerMageController.h"
+#include "game/combat/TrajectoryController.h"
+#include "game/core/ScenesLoadManager.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace qm::app {
+
+namespace {
+constexpr float kFullDrag = 10.0f;  // drag length of full force
+}
+
+void Autoplay::Awake() {}
+
+void Autoplay::Push(int phase, Vec2 world) {
+    Camera* cam = Camera::main();
+    if (!cam) return;
+    Vec2 screen = cam->WorldToScreenPoint(world);
+    Engine::Current().input.Push({static_cast<PointerPhase>(phase), screen, 0});
+}
+
+void Autoplay::Update() {
+    Scene* s = Engine::Current().activeScene();
+    if (!s) return;
+    if (ScenesLoadManager::alpha() > 0.05f) return;  // wait for fades, as a person would
+    if (s->name() == "GameScene")
+        Battle();
+    else
+        Menu();
+}
+
+void Autoplay::Menu() {
+    Engine& e = Engine::Current();
+    if (e.time() < waitUntil_) return;
+    waitUntil_ = e.time() + 1.0;
+    GameObject* play = e.FindObjectByName("PlayButton");
+    if (!play) return;
+    auto* rt = play->GetComponent<RectTransform>();
+    auto* button = play->GetComponent<Button>();
+    if (!rt || !button || !button->IsInteractable()) return;
+    Vec2 c = rt->ScreenCenter();
+    e.input.Push({PointerPhase::Down, c, 0});
+    e.input.Push({PointerPhase::Up, c, 0});
+    waitUntil_ = e.time() + 3.0;
+}
+
+bool Autoplay::TargetPoint(Vec2& out) {
+    Engine& e = Engine::Current();
+    auto enemies = e.FindObjectsOfType<CharacterEnemy>();
+    CharacterEnemy* best = nullptr;
+    float bestX = 1e9f;
+    for (CharacterEnemy* c : enemies) {
+        if (!c->isAlive()) continue;
+        float x = c->transform().position().x;
+        if (x < bestX) {  // the nearest threat first
+            bestX = x;
+            best = c;
+        }
+    }
+    if (!best) return false;
+    std::uniform_real_distribution<float> u(0, 1);
+    HeadMarker* head = best->HeadPart();
+    Vec2 p = head ? head->transform().position().xy() : best->transform().position().xy() + Vec2{0, 4};
+    // A person aims at the head some of the time and at the body otherwise.
+    if (u(rng_) > 0.45f) p.y -= 1.2f;
+    out = p;
+    return true;
+}
+
+void Autoplay::Battle() {
+    Engine& e = Engine::Current();
+    auto* mage = e.FindObjectOfType<PlayerMageController>();
+    auto* traj = e.FindObjectOfType<TrajectoryController>(true);
+    if (!mage || !mage->isAlive() || !traj) {
+        if (pressed_) {
+            Push(static_cast<int>(PointerPhase::Up), current_);
+            pressed_ = false;
+        }
+        state_ = State::Idle;
+        return;
+    }
+    if (e.time() < waitUntil_) return;
+    std::uniform_real_distribution<float> u(0, 1);
+
+    auto dirNow = [&] { return traj->transform().right(); };
+    auto dragTo = [&](float angleDeg, float len) {
+        // Pull back to the left; the angle tilts the pull below (positive) or above the left axis.
+        Vec2 d = Vec2::FromAngleDeg(180.0f + angleDeg) * len;
+        current_ = start_ + d;
+        Push(static_cast<int>(PointerPhase::Move), current_);
+    };
+
+    switch (state_) {
+        case State::Idle: {
+            if (!TargetPoint(target_)) return;
+            Vec3 mp = mage->transform().position();
+            start_ = {mp.x + 16.0f, mp.y + 6.0f};
+            current_ = start_;
+            Push(static_cast<int>(PointerPhase::Down), start_);
+            pressed_ = true;
+            angle_ = 15.0f;
+            tries_ = 0;
+            dragTo(angle_, kFullDrag);
+            lastDir_ = {};
+            state_ = State::Settle;
+            waitUntil_ = e.time() + 0.3;
+            break;
+        }
+        case State::Settle: {
+            Vec2 dir = dirNow();
+            if (Vec2::Dot(dir, lastDir_) < 0.9995f && tries_ < 40) {  // the spine is still turning
+                lastDir_ = dir;
+                ++tries_;
+                waitUntil_ = e.time() + 0.05;
+                return;
+            }
+            // The speed that carries a ball from the launch point through the target along this direction.
+            Vec2 p0 = traj->transform().position().xy();
+            float g = Physics2D::gravity().y;
+            float dx = target_.x - p0.x, dy = target_.y - p0.y;
+            float s = TrajectoryController::CurrentBallSpeed();
+            float need = -1;
+            if (dir.x > 0.05f && dx > 0) {
+                float tanA = dir.y / dir.x;
+                float denom = dir.x * dir.x * (dy - dx * tanA);
+                if (denom < 0) need = std::sqrt(0.5f * g * dx * dx / denom);
+            }
+            float f = s > 0 && need > 0 ? need / s : -1;
+            if (f > 0.12f && f <= 1.0f) {
+                // A finger is never exact.
+                f *= 1.0f + (u(rng_) - 0.5f) * 0.04f;
+                dragTo(angle_, std::clamp(f, 0.1f, 1.0f) * kFullDrag);
+                state_ = State::Charging;
+                waitUntil_ = e.time() + 0.9 + u(rng_) * 0.3;
+                return;
+            }
+            // Too far for this angle: lob higher; too close: flatten.
+            bool higher = f < 0 || f > 1.0f;
+            angle_ += higher ? -12.0f : 12.0f;
+            if (angle_ < -20.0f || angle_ > 50.0f) {
+                angle_ = std::clamp(angle_, -20.0f, 50.0f);
+                dragTo(angle_, kFullDrag);
+                state_ = State::Charging;
+                waitUntil_ = e.time() + 0.9;
+                return;
+            }
+            dragTo(angle_, kFullDrag);
+            tries_ = 0;
+            waitUntil_ = e.time() + 0.15;
+            break;
+        }
+        case State::Charging:
+        case State::Final: {
+            Push(static_cast<int>(PointerPhase::Up), current_);
+            pressed_ = false;
+            ++shotsReleased;
+            state_ = State::Idle;
+            waitUntil_ = e.time() + 0.35 + u(rng_) * 0.4;
+            break;
+        }
+    }
+}
+
+void StartAutoplay(uint32_t seed) {
+    GameObject* go = Engine::Current().persistentScene().CreateObject("[AUTOPLAY]");
+    go->AddComponent<Autoplay>()->Seed(seed);
+}
+
+}  // namespace qm::app
