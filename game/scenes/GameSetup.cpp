@@ -14,6 +14,8 @@
 #include "game/core/ScenesLoadManager.h"
 #include "game/scenes/ContentCheck.h"
 #include "game/scenes/SceneBuilders.h"
+#include "game/scenes/Templates.h"
+#include "game/projectiles/ProjectileCatalogueLink.h"
 
 #include <iostream>
 
@@ -45,6 +47,10 @@ bool Boot(Engine& engine, const BootOptions& opt) {
 
     // Broken content is reported, never fatal: the game runs with placeholders.
     for (const auto& problem : CollectContentProblems()) Log::Error("content: {}", problem);
+
+    // Templates before any scene: the managers copy the catalogue rows that point at them.
+    ProjectileCatalogueLink::Install();
+    BuildBattleTemplates();
 
     // Pointer events are routed from the first frame, canvas or not.
     engine.System<EventSystem>();

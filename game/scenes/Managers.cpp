@@ -5,6 +5,9 @@
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
 #include "game/scenes/SceneBuilders.h"
+#include "game/scenes/Templates.h"
+#include "game/presentation/effects/ParticlesPoolManager.h"
+#include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/skills/BuffsManager.h"
 
 namespace qm::game {
@@ -13,7 +16,8 @@ void AddGameManagers(GameObject* holder) {
     // Order matters: BuffsManager reads the player record and the staff and armour catalogues.
     holder->CreateChild("PlayerManager")->AddComponent<PlayerManager>();
     holder->CreateChild("StaffsManager")->AddComponent<StaffsManager>();
-    holder->CreateChild("ProjectilesManager")->AddComponent<ProjectilesManager>();
+    auto* pm = holder->CreateChild("ProjectilesManager")->AddComponent<ProjectilesManager>();
+    AssignEffectTemplates(*pm);
     holder->CreateChild("ArmorManager")->AddComponent<ArmorManager>();
     holder->CreateChild("SkillsManager")->AddComponent<SkillsManager>();
     holder->CreateChild("BuffsManager")->AddComponent<BuffsManager>();

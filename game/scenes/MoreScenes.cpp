@@ -3,15 +3,20 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/scenes/BattleProbe.h"
+#include "game/scenes/GameScene.h"
 #include "game/scenes/Gallery.h"
 
 #include <fmt/format.h>
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/SceneBuilders.h"
+#include "game/scenes/TestScene.h"
 
 namespace qm::game {
 
-void RegisterMoreScenes(Engine& /*engine*/) {}
+void RegisterMoreScenes(Engine& engine) {
+    engine.RegisterScene("TestScene", BuildTestScene);
+    engine.RegisterScene("GameScene", BuildGameScene);
+}
 
 std::string BattleSummaryJson(Engine& /*engine*/) {
     BattleProbe* p = BattleProbe::instance.get();

@@ -1,0 +1,295 @@
+#include "game/scenes/Templates.h"
+
+#include "engine/core/Log.h"
+#include "engine/physics/Collider2D.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/physics/Rigidbody2D.h"
+#include "engine/render/LineRenderer.h"
+#include "engine/render/ParticleSystem.h"
+#include "engine/render/Renderer.h"
+#include "game/combat/Markers.h"
+#include "game/combat/MageWidgets.h"
+#include "game/player/CatalogueLoader.h"
+#include "game/player/OwnershipManagers.h"
+#include "game/projectiles/Ball.h"
+#include "game/projectiles/LightningRayController.h"
+#include "game/projectiles/ProjectileEmitter.h"
+#include "game/skills/BuffsManager.h"
+
+namespace qm::game {
+
+TemplateStore::~TemplateStore() {
+    // The authored rows outlive this engine: never leave them pointing at freed templates.
+    Catalogues& c = AuthoredCatalogues();
+    for (auto& s : c.Staffs.StaffsList) s.Prefab = nullptr;
+    for (auto* list : {&c.Balls.FireballsList, &c.Arrows.ArrowsList, &c.Spears.SpearsList})
+        for (auto& p : *list) p.Prefab = p.ImpactPrefab = nullptr;
+}
+
+GameObject* TemplateStore::Add(const std::string& key, std::unique_ptr<GameObject> tmpl) {
+    GameObject* raw = tmpl.get();
+    byKey_[key] = std::move(tmpl);
+    return raw;
+}
+
+GameObject* TemplateStore::Get(const std::string& key) const {
+    auto it = byKey_.find(key);
+    return it == byKey_.end() ? nullptr : it->second.get();
+}
+
+Color DamageColor(int t) {
+    static const char* hex[] = {"#b8c0cc", "#ff8a1f", "#8fe9ff", "#ff4a1a", "#7cd13a",
+                                "#ffe94a", "#ff3df2", "#7b4bff", "#d8163c"};
+    return Color::FromHex(hex[(t >= 0 && t < 9) ? t : 0]);
+}
+
+namespace {
+
+const char* KindName(int t) {
+    static const char* names[] = {"physical", "explosive", "ice",      "fire",     "poison",
+                                  "electricity", "critical", "blackhole", "lifedrain"};
+    return names[(t >= 0 && t < 9) ? t : 0];
+}
+
+/// A one-shot burst of `count` particles.
+ParticleSystem* Burst(GameObject& g, std::string_view sprite, Color color, int count, float life, float speed,
+                      float size, bool additive) {
+    auto* ps = g.AddComponent<ParticleSystem>();
+    ps->looping = false;
+    ps->duration = life;
+    ps->rateOverTime = 0;
+    ps->bursts = {ParticleBurst{0, count, 1, 0.01f}};
+    ps->startLifetimeMin = life * 0.6f;
+    ps->startLifetimeMax = life;
+    ps->startSpeedMin = speed * 0.4f;
+    ps->startSpeedMax = speed;
+    ps->startSizeMin = size * 0.6f;
+    ps->startSizeMax = size;
+    ps->startColor = color;
+    ps->shape = ParticleShape::Circle;
+    ps->radius = 0.2f;
+    ps->simulationSpace = SimulationSpace::World;
+    ps->alphaOverLifetime = {true, 1, 0};
+    ps->sizeOverLifetime = {true, 1, 0.3f};
+    ps->sortingLayerName = "Effects";
+    ps->startRotationMax = 360;
+    if (!sprite.empty()) ps->sprite = Sprites::Get(sprite);
+    ps->SetAdditive(additive);
+    return ps;
+}
+
+std::unique_ptr<GameObject> ImpactTemplate(int kind) {
+    auto t = MakeTemplate(std::string("Impact_") + KindName(kind));
+    Color c = DamageColor(kind);
+    Burst(*t, "effects/spark", c, 18, 0.6f, 9, 0.45f, true)->gravityModifier = 0.6f;
+    GameObject* flash = t->CreateChild("Flash");
+    auto* ps = Burst(*flash, std::string("effects/impact_") + KindName(kind), Color::White(), 1, 0.35f, 0, 2.6f, false);
+    ps->sizeOverLifetime = {true, 0.55f, 1.25f};
+    ps->radius = 0.01f;
+    return t;
+}
+
+/// A looping soft glow (the charged look of a ball, flames on a burning figure...).
+ParticleSystem* Glow(GameObject& g, std::string_view sprite, Color color, float rate, float life, float size,
+                     float speed) {
+    auto* ps = g.AddComponent<ParticleSystem>();
+    ps->looping = true;
+    ps->duration = 1;
+    ps->rateOverTime = rate;
+    ps->startLifetimeMin = life * 0.7f;
+    ps->startLifetimeMax = life;
+    ps->startSpeedMin = speed * 0.3f;
+    ps->startSpeedMax = speed;
+    ps->startSizeMin = size * 0.7f;
+    ps->startSizeMax = size;
+    ps->startColor = color;
+    ps->shape = ParticleShape::Circle;
+    ps->radius = 0.15f;
+    ps->simulationSpace = SimulationSpace::World;
+    ps->alphaOverLifetime = {true, 0.9f, 0};
+    ps->sizeOverLifetime = {true, 1, 0.4f};
+    ps->sortingLayerName = "Effects";
+    if (!sprite.empty()) ps->sprite = Sprites::Get(sprite);
+    ps->SetAdditive(true);
+    return ps;
+}
+
+template <class K>
+K* AddBallKind(GameObject& g) {
+    return g.AddComponent<K>();
+}
+
+std::unique_ptr<GameObject> BallTemplate(const ProjectileItem& row) {
+    auto t = MakeTemplate("Ball_" + row.ID);
+    int kind = static_cast<int>(row.DmgType);
+    Color c = row.Color.empty() ? DamageColor(kind) : Color::FromHex(row.Color.c_str());
+    Ball* ball = nullptr;
+    auto value = [&](const char* name, float fallback) {
+        for (auto& [k, v] : row.KindValues)
+            if (k == name) return static_cast<float>(v);
+        return fallback;
+    };
+    if (row.Kind == "FireBall") {
+        auto* b = AddBallKind<FireBall>(*t);
+        b->ExplosionRaduis = value("ExplosionRaduis", 3) * kFigureScale * 0.5f;
+        ball = b;
+    } else if (row.Kind == "LightningBall") {
+        auto* b = AddBallKind<LightningBall>(*t);
+        b->TargetSeekRadius = value("TargetSeekRadius", 4) * kFigureScale * 0.5f;
+        b->Duration = value("Duration", 2);
+        ball = b;
+    } else if (row.Kind == "BlackHoleBall") {
+        auto* b = AddBallKind<BlackHoleBall>(*t);
+        b->BlackHoleRadius = value("BlackHoleRadius", 4) * kFigureScale * 0.5f;
+        b->BlackHoleDuration = value("BlackHoleDuration", 0.5f);
+        ball = b;
+    } else {
+        ball = AddBallKind<SimpleBall>(*t);
+    }
+    ball->ChargeTime = row.ChargeTime > 0 ? row.ChargeTime : 1.0f;
+    t->layer = LayerMask::NameToLayer("Projectile");
+    auto* rb = t->AddComponent<Rigidbody2D>();
+    rb->SetBodyType(RigidbodyType2D::Kinematic);
+    rb->SetMass(1);
+    rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
+    auto* col = t->AddComponent<CircleCollider2D>();
+    col->SetRadius(0.45f);
+    col->SetTrigger(true);
+
+    GameObject* glow = t->CreateChild("Glow");
+    Glow(*glow, "", c, 40, 0.35f, 0.9f, 0.6f);
+    auto* look = glow->AddComponent<SpriteRenderer>();
+    std::string charged = row.SpriteOf("Charged");
+    look->SetSprite(charged.empty() ? std::string("items/balls/ball_") + KindName(kind) + "_charged" : charged);
+    look->sortingLayerName = "Projectiles";
+    glow->transform().localScale = {2.2f, 2.2f, 1};
+
+    GameObject* tail = t->CreateChild("Tail");
+    tail->AddComponent<BallTailMarker>();
+    auto* trail = tail->AddComponent<TrailRenderer>();
+    trail->time = 0.22f;
+    trail->startWidth = 0.8f;
+    trail->endWidth = 0.0f;
+    trail->startColor = c.WithAlpha(0.85f);
+    trail->endColor = c.WithAlpha(0);
+    trail->SetAdditive(true);
+    trail->sortingLayerName = "Projectiles";
+    return t;
+}
+
+std::unique_ptr<GameObject> StaffTemplate(const StaffItem& row) {
+    auto t = MakeTemplate("Staff_" + row.ID);
+    t->tag = "Player";
+    t->AddComponent<StaffMarker>();
+    auto* sr = t->AddComponent<SpriteRenderer>();
+    sr->SetSprite(row.Sprite.empty() ? "items/staffs/staff_oak" : row.Sprite);
+    sr->sortingLayerName = "Characters";
+    sr->sortingOrder = 40;
+    // The art is 2.1 units tall with its grip 0.42 above the foot and the ball seat 1.44 above the grip.
+    GameObject* top = t->CreateChild("StaffTop");
+    top->tag = "Player";
+    top->transform().localPosition = {0, 1.44f, 0};
+    top->AddComponent<StaffTop>();
+    GameObject* bottom = t->CreateChild("StaffBottom");
+    bottom->transform().localPosition = {0, -0.42f, 0};
+    bottom->AddComponent<StaffBottomMarker>();
+    AddBuffs(*t, row.Buffs);
+    return t;
+}
+
+}  // namespace
+
+void BuildBattleTemplates() {
+    TemplateStore& store = TemplateStore::Current();
+    if (store.Get("Impact_physical")) return;  // once per engine
+    for (int k = 0; k < 9; ++k) store.Add(std::string("Impact_") + KindName(k), ImpactTemplate(k));
+
+    {
+        auto t = MakeTemplate("InertBall");
+        t->AddComponent<InertBallMarker>();
+        auto* sr = t->AddComponent<SpriteRenderer>();
+        sr->SetSprite("items/balls/ball_physical_inert");
+        sr->sortingLayerName = "Projectiles";
+        t->transform().localScale = {2.2f, 2.2f, 1};
+        Glow(*t->CreateChild("Smoke"), "effects/smoke", Color::FromHex("#9aa0aa").WithAlpha(0.5f), 10, 0.5f, 0.5f, 0.3f)
+            ->SetAdditive(false);
+        store.Add("InertBall", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("InertHit");
+        Burst(*t, "effects/debris_chip", Color::FromHex("#9aa0aa"), 8, 0.5f, 6, 0.35f, false)->gravityModifier = 1;
+        store.Add("InertHit", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("ChargeEffect");
+        auto* ps = Glow(*t, "effects/charge_line", Color::FromHex("#9fe8ff"), 26, 0.35f, 0.8f, -4);
+        ps->radius = 1.3f;
+        t->AddComponent<ChargeEffectController>();
+        store.Add("ChargeEffect", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("ChargeComplete");
+        Burst(*t, "effects/charge_burst", Color::White(), 1, 0.4f, 0, 3.0f, true)->sizeOverLifetime = {true, 0.4f, 1.3f};
+        store.Add("ChargeComplete", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("BurnEffect");
+        Glow(*t, "effects/burn_flame", Color::FromHex("#ffb13b"), 18, 0.6f, 0.9f, 1.5f)->gravityModifier = -0.3f;
+        store.Add("BurnEffect", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("PoisonEffect");
+        Glow(*t, "effects/poison_flame", Color::FromHex("#7cd13a"), 16, 0.7f, 0.8f, 1.2f)->gravityModifier = -0.2f;
+        store.Add("PoisonEffect", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("VampireEffect");
+        Glow(*t, "effects/vampire_glow", Color::FromHex("#d8163c"), 14, 0.5f, 1.2f, 0.5f);
+        store.Add("VampireEffect", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("StealEffect");
+        Burst(*t, "effects/steal_particle", Color::White(), 6, 0.8f, 3, 0.5f, true);
+        t->AddComponent<HealthMannaStealEffect>();
+        store.Add("StealEffect", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("Headshot");
+        Burst(*t, "effects/headshot", Color::White(), 1, 0.7f, 0, 2.4f, false)->sizeOverLifetime = {true, 0.6f, 1.2f};
+        store.Add("Headshot", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("Freeze");
+        Burst(*t, "effects/spark", DamageColor(2), 16, 0.7f, 5, 0.5f, true);
+        store.Add("Freeze", std::move(t));
+    }
+    {
+        auto t = MakeTemplate("LightningRay");
+        t->AddComponent<LightningRayController>();
+        store.Add("LightningRay", std::move(t));
+    }
+
+    Catalogues& c = AuthoredCatalogues();
+    for (ProjectileItem& row : c.Balls.FireballsList) {
+        row.Prefab = store.Add("Ball_" + row.ID, BallTemplate(row));
+        int kind = static_cast<int>(row.DmgType);
+        row.ImpactPrefab = kind == 5 ? store.Get("LightningRay") : store.Get(std::string("Impact_") + KindName(kind));
+    }
+    for (StaffItem& row : c.Staffs.StaffsList) row.Prefab = store.Add("Staff_" + row.ID, StaffTemplate(row));
+}
+
+void AssignEffectTemplates(ProjectilesManager& pm) {
+    TemplateStore& s = TemplateStore::Current();
+    pm.InertBallPrefab = s.Get("InertBall");
+    pm.InertHitPrefab = s.Get("InertHit");
+    pm.ChargeEffectPrefab = s.Get("ChargeEffect");
+    pm.ChargeCompletePrefab = s.Get("ChargeComplete");
+    pm.PoisonEffectPrefab = s.Get("PoisonEffect");
+    pm.BurnEffectPrefab = s.Get("BurnEffect");
+    pm.VampireEffectPrefab = s.Get("VampireEffect");
+    pm.StealPrefab = s.Get("StealEffect");
+    pm.HeadsotPrefab = s.Get("Headshot");
+    pm.FreezePrefab = s.Get("Freeze");
+}
+
+}  // namespace qm::game
