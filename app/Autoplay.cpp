@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 namespace qm::app {
 
@@ -61,7 +63,8 @@ bool Autoplay::TargetPoint(Vec2& out) {
     CharacterEnemy* best = nullptr;
     float bestX = 1e9f;
     for (CharacterEnemy* c : enemies) {
-        if (!c->isAlive()) continue;
+        // The player's mage shares the enemy class chain; only the other side is a target.
+        if (!c->isAlive() || dynamic_cast<PlayerMageController*>(c) || c->gameObject()->CompareTag("Player")) continue;
         float x = c->transform().position().x;
         if (x < bestX) {  // the nearest threat first
             bestX = x;
@@ -108,9 +111,13 @@ void Autoplay::Battle() {
             start_ = {mp.x + 16.0f, mp.y + 6.0f};
             current_ = start_;
             Push(static_cast<int>(PointerPhase::Down), start_);
+            // A finger first slides a little: the drag (and the aim's start point) begins there.
+            start_ = start_ + Vec2::FromAngleDeg(180.0f + 15.0f) * 0.8f;
+            Push(static_cast<int>(PointerPhase::Move), start_);
             pressed_ = true;
             angle_ = 15.0f;
             tries_ = 0;
+            steps_ = 0;
             dragTo(angle_, kFullDrag);
             lastDir_ = {};
             state_ = State::Settle;
@@ -119,45 +126,55 @@ void Autoplay::Battle() {
         }
         case State::Settle: {
             Vec2 dir = dirNow();
-            if (Vec2::Dot(dir, lastDir_) < 0.9995f && tries_ < 40) {  // the spine is still turning
+            if (Vec2::Dot(dir, lastDir_) < 0.99996f && tries_ < 12) {  // the body is still turning
                 lastDir_ = dir;
                 ++tries_;
                 waitUntil_ = e.time() + 0.05;
                 return;
             }
-            // The speed that carries a ball from the launch point through the target along this direction.
             Vec2 p0 = traj->transform().position().xy();
-            float g = Physics2D::gravity().y;
+            float g = -Physics2D::gravity().y;
             float dx = target_.x - p0.x, dy = target_.y - p0.y;
             float s = TrajectoryController::CurrentBallSpeed();
+            // The launch angle that reaches the target on a low arc at 85 % force.
+            float v = 0.85f * s;
+            float disc = v * v * v * v - g * (g * dx * dx + 2 * dy * v * v);
+            float wantDeg = disc >= 0 && dx > 0 ? std::atan((v * v - std::sqrt(disc)) / (g * dx)) * kRad2Deg : 40.0f;
+            float haveDeg = dir.AngleDeg();
+            // The speed that carries a ball through the target along the direction it has now.
             float need = -1;
             if (dir.x > 0.05f && dx > 0) {
                 float tanA = dir.y / dir.x;
                 float denom = dir.x * dir.x * (dy - dx * tanA);
-                if (denom < 0) need = std::sqrt(0.5f * g * dx * dx / denom);
+                if (denom < 0) need = std::sqrt(-0.5f * g * dx * dx / denom);
             }
             float f = s > 0 && need > 0 ? need / s : -1;
-            if (f > 0.12f && f <= 1.0f) {
-                // A finger is never exact.
-                f *= 1.0f + (u(rng_) - 0.5f) * 0.04f;
-                dragTo(angle_, std::clamp(f, 0.1f, 1.0f) * kFullDrag);
+            if (std::getenv("QM_AUTOPLAY_DEBUG"))
+                std::fprintf(stderr, "autoplay: drag angle %.1f, launch %.1f, wanted %.1f, force %.2f, step %d\n",
+                             angle_, haveDeg, wantDeg, f, steps_);
+            bool good = f > 0.15f && f <= 1.0f && std::fabs(haveDeg - wantDeg) < 6.0f;
+            if (good || steps_ >= 7) {
+                float force = f > 0 ? std::clamp(f, 0.12f, 1.0f) : 1.0f;
+                force *= 1.0f + (u(rng_) - 0.5f) * 0.04f;  // a finger is never exact
+                dragTo(angle_, std::clamp(force, 0.1f, 1.0f) * kFullDrag);
                 state_ = State::Charging;
                 waitUntil_ = e.time() + 0.9 + u(rng_) * 0.3;
                 return;
             }
-            // Too far for this angle: lob higher; too close: flatten.
-            bool higher = f < 0 || f > 1.0f;
-            angle_ += higher ? -12.0f : 12.0f;
-            if (angle_ < -20.0f || angle_ > 50.0f) {
-                angle_ = std::clamp(angle_, -20.0f, 50.0f);
-                dragTo(angle_, kFullDrag);
-                state_ = State::Charging;
-                waitUntil_ = e.time() + 0.9;
-                return;
+            // Steer the drag angle by what the last change did to the launch direction.
+            if (steps_ > 0) {
+                float da = angle_ - lastAngle_, dd = WrapAngle(haveDeg - lastHaveDeg_);
+                if (std::fabs(da) > 0.5f && std::fabs(dd) > 0.2f) gain_ = dd / da;
             }
+            lastAngle_ = angle_;
+            lastHaveDeg_ = haveDeg;
+            float g2 = std::fabs(gain_) < 0.2f ? (gain_ < 0 ? -0.2f : 0.2f) : gain_;
+            angle_ = std::clamp(angle_ + std::clamp((wantDeg - haveDeg) / g2, -25.0f, 25.0f), -20.0f, 50.0f);
+            ++steps_;
             dragTo(angle_, kFullDrag);
             tries_ = 0;
-            waitUntil_ = e.time() + 0.15;
+            lastDir_ = {};
+            waitUntil_ = e.time() + 0.1;
             break;
         }
         case State::Charging:

@@ -29,6 +29,9 @@ private:
     Vec2 start_{}, current_{};
     float angle_ = 0;         // drag direction below the left axis, degrees
     int tries_ = 0;
+    int steps_ = 0;
+    float gain_ = 1.0f;  // launch-direction degrees per drag-angle degree, learnt while aiming
+    float lastAngle_ = 0, lastHaveDeg_ = 0;
     Vec2 lastDir_{};
     Vec2 target_{};
     bool pressed_ = false;

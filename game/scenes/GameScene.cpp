@@ -8,6 +8,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 #include "game/combat/CharacterRotator.h"
+#include "game/combat/CharacterEnemy.h"
 #include "game/combat/EnemyMageController.h"
 #include "game/combat/MageWidgets.h"
 #include "game/combat/Markers.h"
@@ -78,7 +79,7 @@ GameObject* PlaceMage(Scene& s, float x) {
     return Instantiate(*tmpl, Vec3{x, 0, 0});
 }
 
-GameObject* PlaceEnemyMage(Scene&, float x, const std::string& ball, bool charged, int order) {
+std::unique_ptr<GameObject> EnemyMageTemplate(const std::string& ball, bool charged, int order) {
     FigureSpec spec = DefaultFigureSpec("enemy_mage");
     spec.faceLeft = true;
     spec.sortingBase = 100 * (order + 1);
@@ -93,8 +94,42 @@ GameObject* PlaceEnemyMage(Scene&, float x, const std::string& ball, bool charge
     em->BallType = ball;
     em->isCharged = charged;
     root->transform().localScale = {-kFigureScale, kFigureScale, 1};
-    return Instantiate(*tmpl, Vec3{x, 0, 0});
+    return tmpl;
 }
+
+/// Keeps three enemy mages on the field: a fallen one is replaced after a pause.
+class EnemyMageReserve : public Component {
+public:
+    QM_COMPONENT(EnemyMageReserve)
+    std::vector<float> slots;
+    std::vector<Ref<GameObject>> templates;
+    std::vector<Ref<GameObject>> living;
+    std::vector<double> freeSince;
+    float respawnDelay = 4;
+
+    void Start() override {
+        living.resize(slots.size());
+        freeSince.assign(slots.size(), -1);
+        for (size_t i = 0; i < slots.size(); ++i) Spawn(i);
+    }
+    void Update() override {
+        double now = Engine::Current().time();
+        for (size_t i = 0; i < slots.size(); ++i) {
+            auto* c = living[i] ? living[i]->GetComponent<CharacterEnemy>() : nullptr;
+            if (c && c->isAlive()) continue;
+            if (freeSince[i] < 0) freeSince[i] = now;
+            if (now - freeSince[i] >= respawnDelay) Spawn(i);
+        }
+    }
+
+private:
+    void Spawn(size_t i) {
+        GameObject* t = templates[i % templates.size()].get();
+        if (!t) return;
+        living[i] = Instantiate(*t, Vec3{slots[i], 0, 0});
+        freeSince[i] = -1;
+    }
+};
 
 GameObject* Gauge(GameObject* canvas, const std::string& name, const std::string& fill, Vec2 anchor, Vec2 pos,
                   Slider** out) {
@@ -141,9 +176,15 @@ void BuildGameScene(Scene& s) {
     ground->AddComponent<BoxCollider2D>()->SetSize({240, 2});
 
     GameObject* mage = PlaceMage(s, -24);
-    PlaceEnemyMage(s, 12, "frbl", false, 0);
-    PlaceEnemyMage(s, 19, "icbl", true, 1);
-    PlaceEnemyMage(s, 26, "PoisonBall", false, 2);
+    auto* reserve = s.CreateObject("EnemyMages")->AddComponent<EnemyMageReserve>();
+    reserve->slots = {12, 19, 26};
+    const std::pair<const char*, bool> kinds[] = {{"frbl", false}, {"icbl", true}, {"PoisonBall", false}};
+    for (int i = 0; i < 3; ++i) {
+        std::string key = std::string("EnemyMage_") + kinds[i].first;
+        GameObject* t = TemplateStore::Current().Get(key);
+        if (!t) t = TemplateStore::Current().Add(key, EnemyMageTemplate(kinds[i].first, kinds[i].second, i));
+        reserve->templates.emplace_back(t);
+    }
 
     // Below the buttons: the whole screen is the tap zone.
     GameObject* zoneCanvas = AddCanvas(s, "TapZoneCanvas", 0);

@@ -168,7 +168,7 @@ std::unique_ptr<GameObject> BallTemplate(const ProjectileItem& row) {
     tail->AddComponent<BallTailMarker>();
     auto* trail = tail->AddComponent<TrailRenderer>();
     trail->time = 0.22f;
-    trail->startWidth = 0.8f;
+    trail->startWidth = 0.5f;
     trail->endWidth = 0.0f;
     trail->startColor = c.WithAlpha(0.85f);
     trail->endColor = c.WithAlpha(0);
@@ -259,13 +259,32 @@ void BuildBattleTemplates() {
         store.Add("Headshot", std::move(t));
     }
     {
+        // Placed on a figure's root (at its feet, in the figure's own units).
         auto t = MakeTemplate("Freeze");
         Burst(*t, "effects/spark", DamageColor(2), 16, 0.7f, 5, 0.5f, true);
+        GameObject* block = t->CreateChild("IceBlock");
+        auto* sr = block->AddComponent<SpriteRenderer>();
+        sr->SetSprite("effects/ice_block");
+        sr->sortingLayerName = "Effects";
+        Vec2 size = sr->sprite.size();
+        float k = size.y > 0 ? 2.7f / size.y : 1.0f;
+        block->transform().localScale = {k, k, 1};
+        block->transform().localPosition = {0, 1.3f, 0};
         store.Add("Freeze", std::move(t));
     }
     {
         auto t = MakeTemplate("LightningRay");
         t->AddComponent<LightningRayController>();
+        GameObject* line = t->CreateChild("Line");
+        auto* lr = line->AddComponent<LineRenderer>();
+        lr->startWidth = lr->endWidth = 0.45f;
+        lr->startColor = DamageColor(5);
+        lr->endColor = Color::White();
+        lr->blend = BlendMode::Additive;
+        lr->texture = Sprites::Get("effects/lightning_segment");
+        lr->textureMode = LineTextureMode::Tile;
+        lr->tileLength = 1.2f;
+        lr->sortingLayerName = "Effects";
         store.Add("LightningRay", std::move(t));
     }
 
