@@ -1,0 +1,160 @@
+// The autoplay battle: frame cost without drawing against the same bodies stepped on a
+// bare b2World, simulated seconds per wall second, and the same battle drawn off-screen.
+// Prints one JSON line.
+#include "app/Autoplay.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Paths.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/render/RenderSystem.h"
+#include "game/scenes/BattleProbe.h"
+#include "game/scenes/GameSetup.h"
+
+#include <box2d/box2d.h>
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <vector>
+
+using namespace qm;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0;
+    size_t k = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
+    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
+    return v[k];
+}
+
+// A copy of every body, fixture and joint of the engine's world, for stepping on its own.
+std::unique_ptr<b2World> CopyWorld(b2World& src) {
+    auto dst = std::make_unique<b2World>(src.GetGravity());
+    std::map<const b2Body*, b2Body*> map;
+    for (b2Body* b = src.GetBodyList(); b; b = b->GetNext()) {
+        b2BodyDef d;
+        d.type = b->GetType();
+        d.position = b->GetPosition();
+        d.angle = b->GetAngle();
+        d.linearVelocity = b->GetLinearVelocity();
+        d.angularVelocity = b->GetAngularVelocity();
+        d.gravityScale = b->GetGravityScale();
+        d.bullet = b->IsBullet();
+        d.enabled = b->IsEnabled();
+        d.awake = b->IsAwake();
+        b2Body* c = dst->CreateBody(&d);
+        for (b2Fixture* f = b->GetFixtureList(); f; f = f->GetNext()) {
+            b2FixtureDef fd;
+            fd.shape = f->GetShape();
+            fd.density = f->GetDensity();
+            fd.friction = f->GetFriction();
+            fd.restitution = f->GetRestitution();
+            fd.isSensor = f->IsSensor();
+            fd.filter = f->GetFilterData();
+            c->CreateFixture(&fd);
+        }
+        b2MassData m;
+        b->GetMassData(&m);
+        c->SetMassData(&m);
+        map[b] = c;
+    }
+    for (b2Joint* j = src.GetJointList(); j; j = j->GetNext()) {
+        b2Body* a = map[j->GetBodyA()];
+        b2Body* b = map[j->GetBodyB()];
+        if (j->GetType() == e_revoluteJoint) {
+            auto* r = static_cast<b2RevoluteJoint*>(j);
+            b2RevoluteJointDef d;
+            d.Initialize(a, b, r->GetAnchorA());
+            d.enableLimit = r->IsLimitEnabled();
+            d.lowerAngle = r->GetLowerLimit();
+            d.upperAngle = r->GetUpperLimit();
+            dst->CreateJoint(&d);
+        } else if (j->GetType() == e_weldJoint) {
+            b2WeldJointDef d;
+            d.Initialize(a, b, j->GetAnchorA());
+            dst->CreateJoint(&d);
+        }
+    }
+    return dst;
+}
+
+struct Run {
+    std::vector<double> frameUs;
+    double wall = 0;
+    double bareStepUs = 0;
+    int bodies = 0;
+    double stepsPerFrame = 0;
+};
+
+Run Battle(double seconds, bool draw, uint32_t seed) {
+    Run out;
+    Engine engine{EngineConfig{.virtualClock = true, .seed = seed}};
+    game::BootOptions opt;
+    opt.headless = true;
+    if (!game::Boot(engine, opt)) return out;
+    engine.LoadSceneNow("GameScene");
+    game::EnsureBattleProbe();
+    app::StartAutoplay(seed);
+    engine.System<RenderSystem>().SetDrawEveryFrame(draw);
+    std::vector<double> bare;
+    auto start = Clock::now();
+    uint64_t steps0 = 0;
+    int frames = static_cast<int>(seconds / engine.config().virtualFrameDt);
+    double fixed0 = engine.fixedTime();
+    for (int i = 0; i < frames; ++i) {
+        auto t0 = Clock::now();
+        engine.Frame();
+        out.frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        // Every 5 s of battle: the same bodies on a bare world, stepped 50 times.
+        if (!draw && i > 0 && i % 300 == 0) {
+            auto copy = CopyWorld(PhysicsWorld::Current().b2world());
+            out.bodies = copy->GetBodyCount();
+            auto b0 = Clock::now();
+            for (int k = 0; k < 50; ++k) copy->Step(0.02f, 8, 3);
+            bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - b0).count() / 50);
+        }
+    }
+    (void)steps0;
+    out.wall = std::chrono::duration<double>(Clock::now() - start).count();
+    out.stepsPerFrame = (engine.fixedTime() - fixed0) / std::max(1, frames);
+    out.bareStepUs = bare.empty() ? 0 : Percentile(bare, 0.5);
+    return out;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    double seconds = argc > 1 ? std::atof(argv[1]) : 60;
+    if (!std::getenv("QM_CONTENT_DIR")) Paths::SetContentDir(QM_CONTENT_DIR);
+    auto dir = std::filesystem::temp_directory_path() / "qm_battle_bench";
+    std::filesystem::remove_all(dir);
+    Paths::SetDataDir(dir);
+
+    Run sim = Battle(seconds, false, 1);
+    PreferenceStore::SetCurrent(nullptr);
+    std::filesystem::remove_all(dir);
+    Run drawn = Battle(std::min(seconds, 20.0), true, 1);
+    PreferenceStore::SetCurrent(nullptr);
+    std::filesystem::remove_all(dir);
+
+    double med = Percentile(sim.frameUs, 0.5);
+    double barePerFrame = sim.bareStepUs * sim.stepsPerFrame;
+    std::cout << fmt::format(
+                     "{{\"battle_seconds\":{:.0f},\"sim_frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f}}},"
+                     "\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_frame\":{:.3f},"
+                     "\"ratio_frame_to_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
+                     "\"drawn_1280x590_frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f}}}}}",
+                     seconds, med, Percentile(sim.frameUs, 0.99), sim.bareStepUs, sim.bodies, sim.stepsPerFrame,
+                     barePerFrame > 0 ? med / barePerFrame : 0, sim.wall > 0 ? seconds / sim.wall : 0,
+                     Percentile(drawn.frameUs, 0.5), Percentile(drawn.frameUs, 0.99))
+              << std::endl;
+    return 0;
+}

@@ -1,0 +1,90 @@
+#pragma once
+// Animation clips: keyframed bone rotations, position and scale offsets,
+// events and root motion. Authored as JSON in content/animations/ (format in
+// content/animations/README.md) or built in code.
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/Math.h"
+
+namespace qm {
+
+enum class Interpolation : uint8_t { Linear, Smooth, Step };
+
+/// One keyed channel: time -> up to two values.
+struct Curve {
+    struct Key {
+        float t = 0;
+        float v[2] = {0, 0};
+    };
+    std::vector<Key> keys;  // sorted by time
+    Interpolation interpolation = Interpolation::Linear;
+
+    bool empty() const { return keys.empty(); }
+    /// Value at time t (clamped to the first and last key). `length`/`loop` give
+    /// the smooth curve its neighbours across the loop seam.
+    float Sample(float t, int component = 0, float length = 0, bool loop = false) const;
+    Vec2 Sample2(float t, float length = 0, bool loop = false) const {
+        return {Sample(t, 0, length, loop), Sample(t, 1, length, loop)};
+    }
+};
+
+struct BoneTrack {
+    /// Path of the bone from the animator's object, e.g. "Body/Spine/Chest/ArmR".
+    std::string path;
+    Curve rotation;  // local rotation, degrees (absolute)
+    Curve position;  // local position offset from the bone's rest position (x, y)
+    Curve scale;     // factor on the bone's rest scale (x, y)
+};
+
+struct AnimationEvent {
+    float time = 0;
+    std::string function;
+    std::string argument;
+};
+
+struct AnimationClip {
+    std::string name;
+    float length = 1;
+    bool loop = false;
+    std::vector<BoneTrack> tracks;
+    std::vector<AnimationEvent> events;  // sorted by time
+    /// Root motion in units per second of clip time (x = the figure's forward).
+    Curve rootVelocity;
+
+    /// Distance covered by the root motion from clip time a to b (b >= a, unwrapped:
+    /// times past the length continue in the next loop).
+    Vec2 RootMotion(double a, double b) const;
+    /// Calls fn for every event passed when the clip time goes from a (excluded) to
+    /// b (included), unwrapped; once per loop for looping clips.
+    template <class Fn>
+    void EventsBetween(double a, double b, Fn&& fn) const;
+    /// Clip-local time for an unwrapped time.
+    float LocalTime(double t) const;
+};
+
+/// Parses a clip from JSON text; errors are logged with `sourceName` and give null.
+std::shared_ptr<AnimationClip> ParseAnimationClip(std::string_view json, std::string_view sourceName);
+
+template <class Fn>
+void AnimationClip::EventsBetween(double a, double b, Fn&& fn) const {
+    if (b <= a || events.empty()) return;
+    if (!loop || length <= 0) {
+        for (const auto& e : events)
+            if (e.time > a && e.time <= b) fn(e);
+        return;
+    }
+    const double L = length;
+    // Pass by pass, so the order of events is the order in which time reaches them.
+    long long first = static_cast<long long>(std::floor(a / L));
+    long long last = static_cast<long long>(std::floor(b / L));
+    for (long long k = first; k <= last; ++k)
+        for (const auto& e : events) {
+            double at = static_cast<double>(e.time) + static_cast<double>(k) * L;
+            if (at > a && at <= b) fn(e);
+        }
+}
+
+}  // namespace qm

@@ -1,0 +1,140 @@
+#pragma once
+// Animator: plays a controller on the bones below its object. Evaluated once
+// per frame in the animation pass (after tweens, before LateUpdate). Bones are
+// found by path from the animator's object; a bone no clip of the current
+// states animates keeps whatever value it has, so code and tweens may drive it.
+// A disabled animator leaves every bone where it is.
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/AnimatorController.h"
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
+#include "engine/core/GameObject.h"
+
+namespace qm {
+
+class Animator : public Component {
+public:
+    QM_COMPONENT(Animator)
+    Animator() = default;
+    explicit Animator(std::string controller) : controllerName(std::move(controller)) {}
+    Animator(const Animator& o);
+    ~Animator() override;
+
+    /// The controller asset (content/animations/<name>.controller.json).
+    std::string controllerName;
+    /// Playback factor on top of every state's own speed.
+    float speed = 1;
+    /// Root motion of the clips moves this object.
+    bool applyRootMotion = true;
+    /// Runs on real time, ignoring the engine's time scale.
+    bool unscaledTime = false;
+
+    void SetFloat(std::string_view name, float v);
+    void SetInt(std::string_view name, int v);
+    void SetBool(std::string_view name, bool v);
+    void SetTrigger(std::string_view name);
+    void ResetTrigger(std::string_view name);
+    float GetFloat(std::string_view name);
+    int GetInt(std::string_view name);
+    bool GetBool(std::string_view name);
+    bool HasParameter(std::string_view name);
+
+    /// Jumps to a state at once (no cross-fade).
+    void Play(std::string_view state, float normalizedTime = 0);
+    /// Cross-fades to a state over `duration` seconds.
+    void CrossFade(std::string_view state, float duration, float normalizedTime = 0);
+
+    /// The state playing (the destination while cross-fading counts from its end).
+    std::string CurrentStateName();
+    bool IsInState(std::string_view state);
+    /// Normalised time of the current state: 1.5 = half-way through the second pass.
+    float CurrentNormalizedTime();
+    bool IsInTransition();
+    std::string NextStateName();
+    /// Null when the controller is missing.
+    const AnimatorController* controller();
+
+    /// Switches to another controller; its default state and parameter defaults apply.
+    void SetController(std::string name);
+    /// Forgets the bone look-ups and rest poses (after the rig changed).
+    void Rebind();
+    /// Advances by dt seconds and poses the bones; the animation pass calls it.
+    void Evaluate(float dt);
+
+    void OnEnable() override;
+    void OnDisable() override;
+
+private:
+    struct Value {
+        float f = 0;
+        int i = 0;
+        bool b = false;
+    };
+    struct Playing {
+        int state = -1;
+        double time = 0;  // normalised, unwrapped
+        bool fresh = true;
+    };
+    struct Binding {
+        std::string path;
+        Ref<GameObject> bone;
+        bool resolved = false;
+        bool hadBone = false;
+        Vec3 restPosition{};
+        Vec3 restScale{1, 1, 1};
+    };
+    struct PendingEvent {
+        std::string function, argument;
+    };
+
+    bool EnsureInit();
+    int Param(std::string_view name, const char* use);
+    void Enter(Playing& p, int state, float normalizedTime);
+    void StartTransition(int to, float duration, float offset);
+    bool ConditionsHold(const AnimatorTransition& t) const;
+    void CheckTransitions();
+    float StateSpeed(int state) const;
+    /// Clips of a state with their weights and lengths.
+    void StateClips(int state, std::vector<std::pair<const AnimationClip*, float>>& out) const;
+    float StateLength(int state) const;
+    void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
+    void SampleState(const Playing& p, float weight);
+    int BindingFor(const std::string& path);
+    void ApplyPose();
+    void Dispatch();
+
+    std::shared_ptr<const AnimatorController> controller_;
+    // Per state: its clip, or its blend children in threshold order.
+    std::vector<std::vector<std::shared_ptr<const AnimationClip>>> stateClips_;
+    bool initialised_ = false;
+    std::vector<Value> values_;
+    Playing current_;
+    Playing next_;
+    bool inTransition_ = false;
+    float transitionElapsed_ = 0;
+    float transitionDuration_ = 0;
+    std::vector<Binding> bindings_;
+    struct Acc {
+        float rotW = 0, rot = 0, rotRef = 0;
+        float posW = 0;
+        Vec2 pos{};
+        float sclW = 0;
+        Vec2 scl{};
+    };
+    std::vector<Acc> acc_;
+    // Binding index of every track, per clip, so a frame does no path look-ups.
+    std::map<const AnimationClip*, std::vector<int>> trackBindings_;
+    std::vector<PendingEvent> pending_;
+    std::set<std::string, std::less<>> warned_;
+    bool registered_ = false;
+    std::string pendingPlay_;
+    float pendingPlayTime_ = 0;
+};
+
+}  // namespace qm

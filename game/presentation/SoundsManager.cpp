@@ -1,0 +1,208 @@
+#include "game/presentation/SoundsManager.h"
+
+#include <fmt/format.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "engine/audio/AudioSource.h"
+#include "engine/audio/AudioSystem.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/tween/Tween.h"
+#include "game/core/EventManager.h"
+#include "game/core/ScenesLoadManager.h"
+#include "game/player/ContentPath.h"
+#include "game/player/PlayerManager.h"
+
+namespace qm {
+
+std::map<std::string, SoundItem, std::less<>> SoundsManager::_sounds;
+std::map<std::string, Ref<GameObject>, std::less<>> SoundsManager::_currentSounds;
+Ref<GameObject> SoundsManager::SoundsHolder;
+Ref<SoundsManager> SoundsManager::instance;
+
+namespace {
+// Engine time at which the current scene was loaded, for the play keys.
+double g_sceneLoadedAt = 0;
+
+std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
+    std::vector<std::string> out;
+    if (!j.contains(key) || !j[key].is_array()) return out;
+    for (const auto& v : j[key])
+        if (v.is_string() && !v.get<std::string>().empty()) out.push_back(v.get<std::string>());
+    return out;
+}
+}  // namespace
+
+std::filesystem::path SoundsManager::DefaultTablePath() { return ContentDir() / "sounds" / "sounds.json"; }
+
+bool SoundsManager::LoadTable(const std::filesystem::path& file) {
+    std::ifstream f(file, std::ios::binary);
+    if (!f) {
+        Log::Error("Sound table '{}' cannot be read", file.string());
+        return false;
+    }
+    std::stringstream ss;
+    ss << f.rdbuf();
+    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+        Log::Error("Sound table '{}' is not valid JSON", file.string());
+        return false;
+    }
+    if (j.contains("Sounds") && j["Sounds"].is_array()) {
+        for (const auto& s : j["Sounds"]) {
+            if (!s.is_object()) continue;
+            SoundItem item;
+            item.Name = s.value("Name", std::string());
+            item.Audio = s.contains("Audio") && s["Audio"].is_string() ? s["Audio"].get<std::string>() : "";
+            item.RandomAudios = Strings(s, "RandomAudios");
+            item.ConnectedEvents = Strings(s, "ConnectedEvents");
+            item.Volume = s.contains("Volume") && s["Volume"].is_number() ? s["Volume"].get<float>() : 1.0f;
+            item.Pitch = s.contains("Pitch") && s["Pitch"].is_number() ? s["Pitch"].get<float>() : 1.0f;
+            Sounds.push_back(std::move(item));
+        }
+    }
+    for (auto& m : Strings(j, "MusicList")) MusicList.push_back(std::move(m));
+    if (j.contains("MusicVolume") && j["MusicVolume"].is_number())
+        MusicVolume = j["MusicVolume"].get<float>();
+    return true;
+}
+
+void SoundsManager::Init() {
+    instance = this;
+    Engine& engine = Engine::Current();
+    AudioSystem& audio = engine.System<AudioSystem>();
+    for (size_t i = 0; i < Sounds.size(); ++i) {
+        const SoundItem& item = Sounds[i];
+        if (!item.Audio.empty()) audio.Preload(item.Audio);
+        for (const auto& clip : item.RandomAudios) audio.Preload(clip);
+        // A second entry of one name would be unreachable; the first one stands.
+        if (!_sounds.emplace(item.Name, item).second) {
+            Log::Warn("Sound '{}' is listed twice; the first entry is used", item.Name);
+            continue;
+        }
+        for (const auto& ev : item.ConnectedEvents) {
+            std::string name = item.Name;
+            EventManager::StartListening(ev, ListenerKey::Tagged(this, i),
+                                         EventManager::NoParam([this, name] { PlaySoundByEvent(name); }),
+                                         this);
+        }
+    }
+    for (const auto& track : MusicList) audio.Preload(track);
+
+    if (!SoundsHolder) {
+        GameObject* holder = engine.CreateObject(std::string(kHolderName));
+        DontDestroyOnLoad(holder);
+        SoundsHolder = holder;
+    }
+    g_sceneLoadedAt = engine.time();
+    sceneLoadedConnection_ =
+        engine.sceneLoaded.Connect([&engine](Scene&) { g_sceneLoadedAt = engine.time(); });
+
+    settingsConnection_ = PlayerManager::onSettingsChanged.Connect([this] { OnSettingsChanged(); });
+    OnSettingsChanged();
+}
+
+void SoundsManager::OnDestroy() {
+    PlayerManager::onSettingsChanged.Disconnect(settingsConnection_);
+    if (sceneChangeConnection_) ScenesLoadManager::onSceneChanged.Disconnect(sceneChangeConnection_);
+    sceneChangeConnection_ = 0;
+    if (Engine* e = Engine::CurrentOrNull()) e->sceneLoaded.Disconnect(sceneLoadedConnection_);
+    if (instance.get() == this) instance = nullptr;
+}
+
+void SoundsManager::PlaySound(std::string_view name, float pitch) {
+    if (name.empty() || !PlayerManager::Sounds()) return;
+    auto it = _sounds.find(name);
+    if (it == _sounds.end()) return;
+    const SoundItem& item = it->second;
+    if (!SoundsHolder) return;  // not initialised
+
+    const std::string* clip = &item.Audio;
+    if (item.RandomAudios.size() == 1)
+        clip = &item.RandomAudios[0];
+    else if (item.RandomAudios.size() > 1)
+        clip = &item.RandomAudios[Random::Range(0, static_cast<int>(item.RandomAudios.size()))];
+
+    Engine& engine = Engine::Current();
+    std::string key = fmt::format("{}{}{}", item.Name, static_cast<float>(engine.time() - g_sceneLoadedAt),
+                                  Random::Range(-5000, 5000));
+    if (auto found = _currentSounds.find(key); found != _currentSounds.end() && found->second) {
+        // The same key twice in one instant: this play is dropped, leaving nothing behind.
+        return;
+    }
+    GameObject* go = SoundsHolder->CreateChild(item.Name);
+    _currentSounds[key] = go;
+
+    auto* source = go->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    source->clip = *clip;
+    source->volume = item.Volume;
+    source->pitch = pitch * item.Pitch;
+    // Real time: a paused or slowed game does not hold sounds back.
+    float length = engine.System<AudioSystem>().Length(*clip);
+    DOVirtualDelay(
+        length, [key] { RemoveSound(key); }, true);
+    source->Play();
+}
+
+void SoundsManager::PlaySoundByEvent(const std::string& soundName) { PlaySound(soundName, 1); }
+
+void SoundsManager::RemoveSound(const std::string& key) {
+    auto it = _currentSounds.find(key);
+    if (it == _currentSounds.end()) return;
+    if (GameObject* go = it->second.get()) Destroy(go);
+    _currentSounds.erase(it);
+}
+
+void SoundsManager::PlayMusic() {
+    if (MusicList.empty()) {
+        Log::Error("There is no music in list!");
+        return;
+    }
+    if (!SoundsHolder) return;
+    const std::string& track = MusicList[Random::Range(0, static_cast<int>(MusicList.size()))];
+    GameObject* go = SoundsHolder->CreateChild(std::string(kMusicObjectName));
+    auto* source = go->AddComponent<AudioSource>();
+    source->playOnAwake = false;
+    source->music = true;
+    source->loop = true;
+    source->volume = MusicVolume;
+    source->clip = track;
+    source->Play();
+    _currendMusic = go;
+}
+
+void SoundsManager::OnSettingsChanged() {
+    const bool musicOn = PlayerManager::Music();
+    if (musicOn && !_currendMusic) {
+        Scene* active = Engine::Current().activeScene();
+        if (active && active->name() == "InitScene") {
+            // Music starts when the player leaves the start-up scene; one wait is enough.
+            if (sceneChangeConnection_) return;
+            sceneChangeConnection_ = ScenesLoadManager::onSceneChanged.Connect([this] {
+                ScenesLoadManager::onSceneChanged.Disconnect(sceneChangeConnection_);
+                sceneChangeConnection_ = 0;
+                // Switched off (or already started) while waiting: nothing to start.
+                if (PlayerManager::Music() && !_currendMusic) PlayMusic();
+            });
+        } else {
+            PlayMusic();
+        }
+    } else if (!musicOn && _currendMusic) {
+        if (auto* src = _currendMusic->GetComponent<AudioSource>()) src->Stop();
+        Destroy(_currendMusic.get());
+        _currendMusic = nullptr;
+    }
+}
+
+void SoundsManager::ResetStatics() {
+    _sounds.clear();
+    _currentSounds.clear();
+    SoundsHolder = nullptr;
+    instance = nullptr;
+}
+
+}  // namespace qm

@@ -1,0 +1,414 @@
+#include "engine/anim/Animator.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/anim/AimConstraint.h"
+#include "engine/anim/AnimationLibrary.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+
+using namespace qm;
+
+namespace {
+
+// Counts the animation events that reach it.
+struct EventSink : Component {
+    QM_COMPONENT(EventSink)
+    std::vector<std::string> calls;
+    bool CallMethod(std::string_view name, std::string_view arg) override {
+        if (name == "Ignored") return false;
+        calls.push_back(std::string(name) + (arg.empty() ? "" : "(" + std::string(arg) + ")"));
+        return true;
+    }
+};
+
+class AnimatorTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Log::CaptureForTests(true);
+        Log::ClearCaptured();
+        // Frames of 0.01 s so times in the tests are exact frame counts.
+        ASSERT_TRUE(Animations::RegisterClipJson("t_swing", R"({
+            "length": 1, "loop": true,
+            "tracks": [{"path": "Body/Arm", "rot": [[0, 0], [0.5, 90], [1, 0]]},
+                       {"path": "Body", "pos": [[0, 0, 0], [0.5, 0, 0.5], [1, 0, 0]]}],
+            "events": [{"t": 0.25, "fn": "Tick", "arg": "a"}]})"));
+        ASSERT_TRUE(Animations::RegisterClipJson("t_up", R"({"length": 0.5,
+            "tracks": [{"path": "Body/Arm", "rot": [[0, 100], [0.5, 100]]}],
+            "events": [{"t": 0, "fn": "Begin"}, {"t": 0.5, "fn": "End"}]})"));
+        ASSERT_TRUE(Animations::RegisterClipJson("t_down", R"({"length": 0.5,
+            "tracks": [{"path": "Body/Arm", "rot": [[0, -20]]}]})"));
+        ASSERT_TRUE(Animations::RegisterClipJson("t_run", R"({"length": 0.5, "loop": true,
+            "tracks": [{"path": "Body/Arm", "rot": [[0, 30]]}],
+            "rootMotion": {"velocity": [[0, 2, 0], [0.5, 2, 0]]}})"));
+        ASSERT_TRUE(Animations::RegisterControllerJson("t_ctrl", R"({
+            "parameters": [{"name": "Speed", "type": "float", "default": 0},
+                           {"name": "Kind", "type": "int"},
+                           {"name": "Fire", "type": "bool"},
+                           {"name": "Hit", "type": "trigger"},
+                           {"name": "lerpForce", "type": "float"}],
+            "defaultState": "Idle",
+            "states": [{"name": "Idle", "clip": "t_down"},
+                       {"name": "Run", "clip": "t_run", "speedParam": "Speed"},
+                       {"name": "Pull", "blend": {"param": "lerpForce", "children": [
+                            {"clip": "t_up", "threshold": 1}, {"clip": "t_down", "threshold": 0}]}},
+                       {"name": "Swing", "clip": "t_swing"},
+                       {"name": "Shot", "clip": "t_up"}],
+            "transitions": [
+                {"from": "Any", "to": "Shot", "conditions": [{"param": "Hit"}]},
+                {"from": "Shot", "to": "Idle", "exitTime": 1},
+                {"from": "Idle", "to": "Run", "conditions": [{"param": "Speed", "op": "Greater", "value": 0.1}]},
+                {"from": "Run", "to": "Idle", "conditions": [{"param": "Speed", "op": "Less", "value": 0.1}]},
+                {"from": "Idle", "to": "Pull", "conditions": [{"param": "Kind", "op": "Equals", "value": 2}]},
+                {"from": "Pull", "to": "Swing", "duration": 0.2,
+                 "conditions": [{"param": "Fire", "op": "If"}, {"param": "Kind", "op": "NotEqual", "value": 0}]},
+                {"from": "Swing", "to": "Idle",
+                 "conditions": [{"param": "Fire", "op": "IfNot"}, {"param": "Kind", "op": "Equals", "value": 2}]}]})"));
+    }
+    void TearDown() override { Log::CaptureForTests(false); }
+
+    // Fig (Animator, EventSink) / Body / Arm
+    Animator* MakeFigure(std::string controller = "t_ctrl") {
+        fig = engine.CreateObject("Fig");
+        body = fig->CreateChild("Body");
+        body->transform().localPosition = {0, 1, 0};
+        arm = body->CreateChild("Arm");
+        sink = fig->AddComponent<EventSink>();
+        auto* a = fig->AddComponent<Animator>();
+        a->controllerName = std::move(controller);
+        return a;
+    }
+    float ArmRot() const { return arm->transform().localRotation; }
+
+    Engine engine{EngineConfig{.virtualClock = true, .virtualFrameDt = 0.01}};
+    GameObject* fig = nullptr;
+    GameObject* body = nullptr;
+    GameObject* arm = nullptr;
+    EventSink* sink = nullptr;
+};
+
+TEST_F(AnimatorTest, CurvesInterpolateLinearSmoothAndStep) {
+    Curve c;
+    c.keys = {{0, {0, 0}}, {1, {10, 0}}, {2, {0, 0}}};
+    c.interpolation = Interpolation::Linear;
+    EXPECT_FLOAT_EQ(c.Sample(0.25f), 2.5f);
+    EXPECT_FLOAT_EQ(c.Sample(5), 0) << "clamped after the last key";
+    c.interpolation = Interpolation::Step;
+    EXPECT_FLOAT_EQ(c.Sample(0.9f), 0);
+    c.interpolation = Interpolation::Smooth;
+    EXPECT_FLOAT_EQ(c.Sample(1), 10) << "smooth curves pass through their keys";
+    EXPECT_LT(c.Sample(0.25f), 2.5f) << "eases out of the flat first key";
+    EXPECT_GT(c.Sample(0.9f), 9.0f);
+    EXPECT_LE(c.Sample(0.9f), 10.0f) << "no overshoot at a peak key";
+}
+
+TEST_F(AnimatorTest, BadClipAndControllerTextIsRejectedWithItsName) {
+    EXPECT_FALSE(Animations::RegisterClipJson("t_bad1", "{not json"));
+    EXPECT_TRUE(Log::CapturedContains("t_bad1"));
+    EXPECT_FALSE(Animations::RegisterClipJson("t_bad2", R"({"tracks": [{"path": "A", "rot": [[0]]}]})"));
+    EXPECT_FALSE(Animations::RegisterControllerJson(
+        "t_bad3", R"({"parameters": [{"name": "F", "type": "float"}], "states": [{"name": "A", "clip": "x"}],
+                     "transitions": [{"from": "A", "to": "A", "conditions": [{"param": "F", "op": "If"}]}]})"));
+    EXPECT_TRUE(Log::CapturedContains("number parameters take"));
+    EXPECT_FALSE(Animations::RegisterControllerJson(
+        "t_bad4",
+        R"({"states": [{"name": "A", "clip": "x"}], "transitions": [{"from": "A", "to": "B", "exitTime": 1}]})"));
+}
+
+TEST_F(AnimatorTest, ParametersDriveTransitionsAndTriggersAreConsumed) {
+    Animator* a = MakeFigure();
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Idle");
+    EXPECT_FLOAT_EQ(ArmRot(), -20);
+
+    a->SetFloat("Speed", 1);
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Run");
+    a->SetFloat("Speed", 0);
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Idle");
+
+    a->SetTrigger("Hit");
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Shot");
+    EXPECT_FALSE(a->GetBool("Hit")) << "taking the transition used the trigger up";
+    engine.RunFrames(20);
+    EXPECT_EQ(a->CurrentStateName(), "Shot") << "no re-entry from Any while the trigger is spent";
+    engine.RunFrames(35);
+    EXPECT_EQ(a->CurrentStateName(), "Idle") << "left at exit time 1 (0.5 s)";
+
+    a->SetInt("Kind", 2);
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Pull");
+    a->SetBool("Fire", true);
+    engine.RunFrames(1);
+    EXPECT_TRUE(a->IsInTransition());
+    EXPECT_EQ(a->NextStateName(), "Swing");
+    engine.RunFrames(25);
+    EXPECT_FALSE(a->IsInTransition());
+    EXPECT_EQ(a->CurrentStateName(), "Swing");
+    a->SetBool("Fire", false);
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Idle");
+
+    a->SetFloat("NoSuch", 1);
+    a->SetFloat("NoSuch", 2);
+    EXPECT_EQ(std::count_if(Log::Captured().begin(), Log::Captured().end(),
+                            [](const std::string& l) {
+                                return l.find("'NoSuch' does not exist") != std::string::npos;
+                            }),
+              1)
+        << "an unknown parameter is reported once";
+}
+
+TEST_F(AnimatorTest, BlendWeightsFollowTheFloatParameter) {
+    Animator* a = MakeFigure();
+    a->Play("Pull");
+    struct Case {
+        float force, rot;
+    };
+    // t_down poses -20, t_up 100: a straight line between the thresholds, clamped outside.
+    for (Case c :
+         {Case{0, -20}, Case{0.25f, 10}, Case{0.5f, 40}, Case{1, 100}, Case{3, 100}, Case{-1, -20}}) {
+        a->SetFloat("lerpForce", c.force);
+        engine.RunFrames(1);
+        EXPECT_NEAR(ArmRot(), c.rot, 1e-3f) << "lerpForce " << c.force;
+    }
+}
+
+TEST_F(AnimatorTest, CrossFadeBlendsTheTwoPoses) {
+    Animator* a = MakeFigure();
+    engine.RunFrames(1);
+    a->CrossFade("Shot", 0.1f);  // -20 -> 100 over 0.1 s
+    engine.RunFrames(5);
+    EXPECT_NEAR(ArmRot(), 40, 1.0f);
+    engine.RunFrames(6);
+    EXPECT_FLOAT_EQ(ArmRot(), 100);
+    EXPECT_EQ(a->CurrentStateName(), "Shot");
+}
+
+TEST_F(AnimatorTest, EventsFireOncePerPassWhateverTheFrameLength) {
+    struct Case {
+        double frame;
+        int frames;
+        int expected;  // passes of t = 0.25 within frame * frames seconds
+    };
+    for (Case c :
+         {Case{0.01, 100, 1}, Case{0.01, 126, 2}, Case{0.3, 10, 3}, Case{2.5, 1, 3}, Case{0.25, 4, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.frames << " frames of " << c.frame);
+        Engine e{EngineConfig{.virtualClock = true, .virtualFrameDt = c.frame}};
+        auto* f = e.CreateObject("Fig");
+        f->CreateChild("Body")->CreateChild("Arm");
+        auto* s = f->AddComponent<EventSink>();
+        auto* a = f->AddComponent<Animator>("t_ctrl");
+        a->Play("Swing");
+        // The engine caps a frame at a third of a second; step the animator directly for long ones.
+        for (int i = 0; i < c.frames; ++i) a->Evaluate(static_cast<float>(c.frame));
+        EXPECT_EQ(static_cast<int>(s->calls.size()), c.expected);
+        if (!s->calls.empty()) {
+            EXPECT_EQ(s->calls[0], "Tick(a)");
+        }
+    }
+}
+
+TEST_F(AnimatorTest, EventsOfAOneShotClipFireOnceIncludingItsFirstAndLastInstant) {
+    Animator* a = MakeFigure();
+    a->Play("Shot");
+    a->SetInt("Kind", 0);
+    engine.RunFrames(48);
+    EXPECT_EQ(sink->calls, (std::vector<std::string>{"Begin"}));
+    engine.RunFrames(3);
+    EXPECT_EQ(sink->calls, (std::vector<std::string>{"Begin", "End"}));
+    engine.RunFrames(100);  // back in Idle, which has no events
+    EXPECT_EQ(sink->calls.size(), 2u);
+
+    // Every component of the object is asked; nobody answering is reported once.
+    ASSERT_TRUE(Animations::RegisterClipJson("t_orphan", R"({"length": 0.1, "loop": true,
+        "events": [{"t": 0.05, "fn": "Ignored"}]})"));
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_orphan_ctrl",
+                                                   R"({"states": [{"name": "A", "clip": "t_orphan"}]})"));
+    auto* other = engine.CreateObject("Other");
+    other->AddComponent<EventSink>();
+    other->AddComponent<Animator>("t_orphan_ctrl");
+    engine.RunFrames(50);
+    EXPECT_EQ(std::count_if(Log::Captured().begin(), Log::Captured().end(),
+                            [](const std::string& l) { return l.find("'Ignored'") != std::string::npos; }),
+              1);
+}
+
+TEST_F(AnimatorTest, RootMotionScalesWithTheSpeedParameterAndFacing) {
+    Animator* a = MakeFigure();
+    a->SetFloat("Speed", 0.5f);
+    engine.RunFrames(1);  // enters Run at the end of this frame
+    float x0 = fig->transform().localPosition.x;
+    engine.RunFrames(100);
+    // 2 units per clip second, played at half speed for one second.
+    EXPECT_NEAR(fig->transform().localPosition.x - x0, 1.0f, 1e-3f);
+
+    fig->transform().localScale = {-1, 1, 1};
+    x0 = fig->transform().localPosition.x;
+    engine.RunFrames(100);
+    EXPECT_NEAR(fig->transform().localPosition.x - x0, -1.0f, 1e-3f)
+        << "a mirrored figure runs the other way";
+
+    a->applyRootMotion = false;
+    x0 = fig->transform().localPosition.x;
+    engine.RunFrames(50);
+    EXPECT_EQ(fig->transform().localPosition.x, x0);
+}
+
+TEST_F(AnimatorTest, PositionTracksAreOffsetsFromTheRestPose) {
+    Animator* a = MakeFigure();
+    a->Play("Swing");
+    engine.RunFrames(50);
+    EXPECT_NEAR(body->transform().localPosition.y, 1.5f, 1e-3f);
+    EXPECT_NEAR(ArmRot(), 90, 1e-3f);
+}
+
+TEST_F(AnimatorTest, UntrackedBonesAndDisabledAnimatorsKeepTheirValues) {
+    Animator* a = MakeFigure();
+    auto* free = body->CreateChild("Free");
+    a->Play("Swing");
+    engine.RunFrames(10);
+    free->transform().localRotation = 33;
+    engine.RunFrames(10);
+    EXPECT_EQ(free->transform().localRotation, 33) << "no clip animates it";
+
+    a->SetEnabled(false);
+    arm->transform().localRotation = 7;
+    engine.RunFrames(10);
+    EXPECT_EQ(ArmRot(), 7);
+    a->SetEnabled(true);
+    engine.RunFrames(1);
+    EXPECT_NE(ArmRot(), 7);
+}
+
+TEST_F(AnimatorTest, MissingControllerOrClipIsLoggedOnceAndDoesNothing) {
+    Animator* a = MakeFigure("t_no_such_controller");
+    arm->transform().localRotation = 5;
+    engine.RunFrames(3);
+    a->SetFloat("Speed", 1);
+    a->Play("Run");
+    EXPECT_EQ(ArmRot(), 5);
+    EXPECT_EQ(a->CurrentStateName(), "");
+    auto count = [](const char* needle) {
+        return std::count_if(Log::Captured().begin(), Log::Captured().end(),
+                             [&](const std::string& l) { return l.find(needle) != std::string::npos; });
+    };
+    EXPECT_EQ(count("t_no_such_controller"), 1);
+
+    ASSERT_TRUE(Animations::RegisterControllerJson(
+        "t_missing_clip", R"({"states": [{"name": "A", "clip": "t_no_such_clip"}]})"));
+    auto* f2 = engine.CreateObject("F2");
+    auto* bone = f2->CreateChild("Body");
+    bone->transform().localRotation = 12;
+    f2->AddComponent<Animator>("t_missing_clip");
+    auto* f3 = engine.CreateObject("F3");
+    f3->AddComponent<Animator>("t_missing_clip");
+    engine.RunFrames(5);
+    EXPECT_EQ(bone->transform().localRotation, 12);
+    EXPECT_EQ(count("t_no_such_clip"), 1);
+}
+
+TEST_F(AnimatorTest, SpeedMultiplierParameterAndAnimatorSpeedScaleTime) {
+    Animator* a = MakeFigure();
+    a->SetFloat("Speed", 2);
+    engine.RunFrames(1);
+    ASSERT_EQ(a->CurrentStateName(), "Run");
+    engine.RunFrames(25);  // 0.25 s at twice the pace: one full 0.5 s clip
+    EXPECT_NEAR(a->CurrentNormalizedTime(), 1.0f, 1e-3f);
+    a->speed = 0.5f;
+    engine.RunFrames(50);
+    EXPECT_NEAR(a->CurrentNormalizedTime(), 2.0f, 1e-3f);
+}
+
+TEST_F(AnimatorTest, CopiesOfAFigureAnimateTheirOwnBones) {
+    auto tmpl = MakeTemplate("Fig");
+    auto* b = tmpl->CreateChild("Body");
+    b->CreateChild("Arm");
+    tmpl->AddComponent<Animator>("t_ctrl");
+    GameObject* one = Instantiate(*tmpl);
+    GameObject* two = Instantiate(*tmpl);
+    two->GetComponent<Animator>()->Play("Shot");
+    engine.RunFrames(2);
+    EXPECT_FLOAT_EQ(one->transform().Find("Body/Arm")->localRotation, -20);
+    EXPECT_FLOAT_EQ(two->transform().Find("Body/Arm")->localRotation, 100);
+    EXPECT_FLOAT_EQ(tmpl->transform().Find("Body/Arm")->localRotation, 0);
+}
+
+// ---------------------------------------------------------------- aim
+
+class AimTest : public ::testing::Test {
+protected:
+    Engine engine{EngineConfig{.virtualClock = true, .virtualFrameDt = 0.01}};
+};
+
+TEST_F(AimTest, BoneAxisPointsAtTheSourceBlendedByWeight) {
+    auto* root = engine.CreateObject("Golem");
+    auto* spine = root->CreateChild("Spine");
+    spine->transform().localPosition = {0, 1, 0};
+    auto* target = engine.CreateObject("Target");
+    target->transform().SetPosition(Vec3{-3, 4, 0});  // from (0,1): straight up-left at 135 degrees
+    auto* aim = root->AddComponent<AimConstraint>();
+    aim->constrainedObject = spine;
+    aim->SetSource(target);
+    aim->weight = 1;
+    engine.RunFrames(1);
+    EXPECT_NEAR(spine->transform().rotation(), 135, 1e-3f);
+
+    // Limb convention: the bone's -y axis points at the source.
+    aim->aimAxis = {0, -1};
+    engine.RunFrames(1);
+    EXPECT_NEAR(WrapAngle(spine->transform().rotation()), WrapAngle(135 + 90), 1e-3f);
+
+    // Half weight: half-way from the pose it had before the constraint (0), every frame alike.
+    aim->aimAxis = {1, 0};
+    spine->transform().localRotation = 0;
+    aim->weight = 0.5f;
+    engine.RunFrames(5);
+    EXPECT_NEAR(spine->transform().localRotation, 67.5f, 1e-3f) << "does not creep towards the target";
+
+    aim->weight = 0;
+    engine.RunFrames(1);
+    EXPECT_NEAR(spine->transform().localRotation, 0, 1e-3f);
+}
+
+TEST_F(AimTest, WorksUnderAMirroredParent) {
+    auto* root = engine.CreateObject("Enemy");
+    root->transform().localScale = {-1, 1, 1};
+    root->transform().localPosition = {5, 0, 0};
+    auto* head = root->CreateChild("Head");
+    auto* target = engine.CreateObject("Mage");
+    target->transform().SetPosition(Vec3{0, 5, 0});  // up-left of the enemy, 45 degrees above its facing
+    auto* aim = head->AddComponent<AimConstraint>();
+    aim->SetSource(target);
+    engine.RunFrames(1);
+    // The head's +x (its facing) in world space must point at the mage.
+    Vec2 facing = head->transform().WorldMatrix().ApplyVector({1, 0}).Normalized();
+    Vec2 want = (Vec2{0, 5} - Vec2{5, 0}).Normalized();
+    EXPECT_NEAR(facing.x, want.x, 1e-4f);
+    EXPECT_NEAR(facing.y, want.y, 1e-4f);
+}
+
+TEST_F(AimTest, AppliesAfterTheAnimatorAndFollowsTheAnimatedPose) {
+    ASSERT_TRUE(Animations::RegisterClipJson("t_aim_pose", R"({"length": 1, "loop": true,
+        "tracks": [{"path": "Body/Arm", "rot": [[0, 40], [1, 40]]}]})"));
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_aim_ctrl",
+                                                   R"({"states": [{"name": "A", "clip": "t_aim_pose"}]})"));
+    auto* fig = engine.CreateObject("Fig");
+    auto* arm = fig->CreateChild("Body")->CreateChild("Arm");
+    fig->AddComponent<Animator>("t_aim_ctrl");
+    auto* target = engine.CreateObject("T");
+    target->transform().SetPosition(Vec3{10, 0, 0});  // at 0 degrees
+    auto* aim = fig->AddComponent<AimConstraint>();
+    aim->constrainedObject = arm;
+    aim->SetSource(target);
+    aim->weight = 0.25f;
+    engine.RunFrames(3);
+    EXPECT_NEAR(arm->transform().localRotation, 30, 1e-3f) << "a quarter of the way from 40 to 0";
+}
+
+}  // namespace
