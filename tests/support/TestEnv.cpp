@@ -1,0 +1,14 @@
+// Every test program runs with the same surroundings, however it is started
+// (ctest, a debugger, by hand): off-screen video, no sound device, and the
+// project's content folders.
+#include <cstdlib>
+
+namespace {
+const bool g_env = [] {
+    setenv("SDL_VIDEODRIVER", "offscreen", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    setenv("QM_CONTENT_DIR", QM_SOURCE_DIR "/content", 0);
+    setenv("QM_BUILD_CONTENT_DIR", QM_BINARY_DIR "/content", 0);
+    return true;
+}();
+}  // namespace
