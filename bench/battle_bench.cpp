@@ -122,7 +122,7 @@ Run Battle(double seconds, bool draw, uint32_t seed) {
     }
     (void)steps0;
     out.wall = std::chrono::duration<double>(Clock::now() - start).count();
-    out.stepsPerFrame = (engine.fixedTime() - fixed0) / std::max(1, frames);
+    out.stepsPerFrame = (engine.fixedTime() - fixed0) / engine.fixedDeltaTime / std::max(1, frames);
     out.bareStepUs = bare.empty() ? 0 : Percentile(bare, 0.5);
     return out;
 }
