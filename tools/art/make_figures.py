@@ -399,8 +399,9 @@ def swordsman():
     kite = [path("M -34 -40 Q 0 -50 34 -40 L 30 10 Q 20 44 0 56 Q -20 44 -30 10 Z", [(-34, -50), (34, 56)], STEEL, STEEL_D, 4),
             path("M -26 -34 Q 0 -42 26 -34 L 23 8 Q 15 36 0 46 Q -15 36 -23 8 Z", [(-26, -42), (26, 46)], "none", "#d9dde3", 2.5,
                  role="detail"),
-            path("M -8 -28 L 8 -28 L 8 -6 L 22 -6 L 22 8 L 8 8 L 8 36 L -8 36 L -8 8 L -22 8 L -22 -6 L -8 -6 Z",
-                 [(-22, -28), (22, 36)], RED, RED_D, 3)]
+            # A heraldic chevron: a plain cross on a light field would read as a protected emblem.
+            path("M -23 -6 L 0 16 L 23 -6 L 23 12 L 0 34 L -23 12 Z",
+                 [(-23, -6), (23, 34)], RED, RED_D, 3)]
     kite += [circle(x, y, 3, "#e8ecf2", STEEL_D, 1.5) for x, y in ((-26, -32), (26, -32), (-22, 14), (22, 14), (0, 44))]
     write_part("swordsman", "shield_iron", kite, frozen=False)
 
