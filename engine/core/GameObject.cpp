@@ -456,23 +456,21 @@ static GameObject* PlaceClone(std::unique_ptr<GameObject> go, Transform* parent)
     return raw;
 }
 
-GameObject* Instantiate(const GameObject& tmpl, Transform* parent) {
+// A copy of the tree whose inner handles point into the copy.
+static std::unique_ptr<GameObject> CopyTree(const GameObject& tmpl) {
     CloneContext ctx;
     CloneContext* prev = CloneContext::active;
     CloneContext::active = &ctx;
     auto go = CloneTree(tmpl, ctx);
     CloneContext::active = prev;
     ctx.Finish();
-    return PlaceClone(std::move(go), parent);
+    return go;
 }
 
+GameObject* Instantiate(const GameObject& tmpl, Transform* parent) { return PlaceClone(CopyTree(tmpl), parent); }
+
 GameObject* Instantiate(const GameObject& tmpl, Vec3 position, float rotationDeg, Transform* parent) {
-    CloneContext ctx;
-    CloneContext* prev = CloneContext::active;
-    CloneContext::active = &ctx;
-    auto go = CloneTree(tmpl, ctx);
-    CloneContext::active = prev;
-    ctx.Finish();
+    auto go = CopyTree(tmpl);
     // Place before waking so Awake sees the final pose.
     if (parent) {
         Affine2 inv = parent->WorldMatrix().Inverse();
