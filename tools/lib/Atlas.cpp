@@ -159,7 +159,7 @@ AtlasReport BuildAtlas(const AtlasOptions& opt) {
                 continue;
             }
             if (!r.error.empty()) rep.warnings.push_back(fmt::format("{}: {}", rel, r.error));
-            if (r.appliedScale < opt.scale)
+            if (r.appliedScale < opt.scale * r.info.resolution - 1e-9)
                 rep.warnings.push_back(fmt::format(
                     "{}: larger than an atlas page, drawn at {:.3f} px per unit", rel, r.appliedScale));
             s.info = r.info;

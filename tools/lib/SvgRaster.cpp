@@ -58,6 +58,13 @@ SvgInfo ParseRootAttributes(const std::string& svgText, std::string* warning) {
         else
             warn("bad data-border \"" + *b + "\" (want four non-negative numbers)");
     }
+    if (auto q = AttributeOf(tag, "data-resolution")) {
+        auto n = Numbers(*q);
+        if (n.size() == 1 && std::isfinite(n[0]) && n[0] > 0 && n[0] <= 1)
+            info.resolution = n[0];
+        else
+            warn("bad data-resolution \"" + *q + "\" (want one number above 0, at most 1)");
+    }
     return info;
 }
 
@@ -90,7 +97,7 @@ RasterResult RasteriseSvg(const std::string& path, double scale, int maxSide) {
     }
     r.info.width = w;
     r.info.height = hgt;
-    double s = scale;
+    double s = scale * r.info.resolution;
     const double longest = std::max(w, hgt) * s;
     if (longest > maxSide) s = maxSide / std::max(w, hgt);
     r.appliedScale = s;

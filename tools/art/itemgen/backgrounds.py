@@ -171,7 +171,7 @@ def make():
     out = []
     for i, (fn, name) in enumerate(((bg_meadow, 'meadow'), (bg_desert, 'desert'), (bg_snow, 'snow'), (bg_night, 'night'), (bg_volcano, 'volcano')), 1):
         d, b, clear, gnd = fn()
-        write(f'backgrounds/bg_{i}', W, H, b, defs=d,
+        write(f'backgrounds/bg_{i}', W, H, b, defs=d, resolution='0.5',
               comment=f'battle background {i}: {name}. 2400 x 1000; the ground line is at y = 800 (the bottom 20 % is ground)')
         out.append({'id': i, 'sprite': f'backgrounds/bg_{i}', 'name': name, 'clear': clear, 'ground': gnd, 'groundLine': 0.8})
     with open(os.path.join(ROOT, 'backgrounds/backgrounds.json'), 'w') as fh:

@@ -16,10 +16,11 @@ def poly_d(seq, close=True):
     d = 'M' + ' L'.join(f"{n(x)},{n(y)}" for x, y in seq)
     return d + (' Z' if close else '')
 
-def write(name, w, h, body, pivot=None, border=None, comment=None, defs=''):
+def write(name, w, h, body, pivot=None, border=None, comment=None, defs='', resolution=None):
     attrs = f'xmlns="http://www.w3.org/2000/svg" width="{n(w)}" height="{n(h)}" viewBox="0 0 {n(w)} {n(h)}"'
     if pivot: attrs += f' data-pivot="{pivot}"'
     if border: attrs += f' data-border="{border}"'
+    if resolution: attrs = f'data-resolution="{resolution}" ' + attrs
     out = f'<svg {attrs}>\n'
     if comment: out += f'  <!-- {comment} -->\n'
     if defs: out += f'  <defs>\n{defs}  </defs>\n'
