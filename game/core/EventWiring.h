@@ -1,10 +1,10 @@
 #pragma once
 // Components that let scenes wire the bus without code.
-#include "engine/core/Component.h"
-#include "game/core/SceneAction.h"
-
 #include <string>
 #include <vector>
+
+#include "engine/core/Component.h"
+#include "game/core/SceneAction.h"
 
 namespace qm {
 
@@ -31,6 +31,18 @@ public:
     QM_COMPONENT(EventInvoker)
     std::vector<std::string> EventNames;
     void InvokeEvents();
+    bool CallMethod(std::string_view name) override;
+};
+
+class Button;
+
+/// A button that sends its named events, in order, on every click.
+class EventsButton : public Component {
+public:
+    QM_COMPONENT(EventsButton)
+    std::vector<std::string> EventNames;
+    Ref<Button> button;
+    void Awake() override;
     bool CallMethod(std::string_view name) override;
 };
 

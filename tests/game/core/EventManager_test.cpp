@@ -1,10 +1,12 @@
 #include "game/core/EventManager.h"
 
+#include <gtest/gtest.h>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiFactory.h"
 #include "game/core/EventWiring.h"
-
-#include <gtest/gtest.h>
 
 using namespace qm;
 
@@ -126,4 +128,24 @@ TEST_F(Bus, ReceiverReactsOncePerEventAfterReEnableAndReportsEmptyPairs) {
     EventManager::SendEvent("Go");
     EXPECT_EQ(runs, 1);
     Log::CaptureForTests(false);
+}
+
+TEST_F(Bus, EventsButtonAndInvokerSendTheirNamesInOrder) {
+    auto* l = Make("l");
+    EventManager::StartListening("First", ListenerKey::Tagged(l, 1),
+                                 EventManager::NoParam([&] { trace.push_back("First"); }), l);
+    EventManager::StartListening("Second", ListenerKey::Tagged(l, 2),
+                                 EventManager::NoParam([&] { trace.push_back("Second"); }), l);
+    GameObject* canvas = engine.CreateObject("canvas");
+    canvas->AddComponent<RectTransform>();
+    canvas->AddComponent<Canvas>();
+    Button* b = UI::MakeButton(canvas, "B", "", {100, 50});
+    b->gameObject()->AddComponent<EventsButton>()->EventNames = {"First", "Second"};
+    b->Press();
+    EXPECT_EQ(trace, (std::vector<std::string>{"First", "Second"}));
+    trace.clear();
+    auto* inv = engine.CreateObject("inv")->AddComponent<EventInvoker>();
+    inv->EventNames = {"Second", "First"};
+    EXPECT_TRUE(inv->CallMethod("InvokeEvents"));
+    EXPECT_EQ(trace, (std::vector<std::string>{"Second", "First"}));
 }
