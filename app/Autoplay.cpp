@@ -1,5 +1,10 @@
 #include "app/Autoplay.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
@@ -11,11 +16,6 @@
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/core/ScenesLoadManager.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 namespace qm::app {
 
@@ -64,7 +64,8 @@ bool Autoplay::TargetPoint(Vec2& out) {
     float bestX = 1e9f;
     for (CharacterEnemy* c : enemies) {
         // The player's mage shares the enemy class chain; only the other side is a target.
-        if (!c->isAlive() || dynamic_cast<PlayerMageController*>(c) || c->gameObject()->CompareTag("Player")) continue;
+        if (!c->isAlive() || dynamic_cast<PlayerMageController*>(c) || c->gameObject()->CompareTag("Player"))
+            continue;
         float x = c->transform().position().x;
         if (x < bestX) {  // the nearest threat first
             bestX = x;
@@ -139,7 +140,8 @@ void Autoplay::Battle() {
             // The launch angle that reaches the target on a low arc at 85 % force.
             float v = 0.85f * s;
             float disc = v * v * v * v - g * (g * dx * dx + 2 * dy * v * v);
-            float wantDeg = disc >= 0 && dx > 0 ? std::atan((v * v - std::sqrt(disc)) / (g * dx)) * kRad2Deg : 40.0f;
+            float wantDeg =
+                disc >= 0 && dx > 0 ? std::atan((v * v - std::sqrt(disc)) / (g * dx)) * kRad2Deg : 40.0f;
             float haveDeg = dir.AngleDeg();
             // The speed that carries a ball through the target along the direction it has now.
             float need = -1;
@@ -150,7 +152,8 @@ void Autoplay::Battle() {
             }
             float f = s > 0 && need > 0 ? need / s : -1;
             if (std::getenv("QM_AUTOPLAY_DEBUG"))
-                std::fprintf(stderr, "autoplay: drag angle %.1f, launch %.1f, wanted %.1f, force %.2f, step %d\n",
+                std::fprintf(stderr,
+                             "autoplay: drag angle %.1f, launch %.1f, wanted %.1f, force %.2f, step %d\n",
                              angle_, haveDeg, wantDeg, f, steps_);
             bool good = f > 0.15f && f <= 1.0f && std::fabs(haveDeg - wantDeg) < 6.0f;
             if (good || steps_ >= 7) {

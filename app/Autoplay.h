@@ -1,10 +1,10 @@
 #pragma once
 // A built-in player: it taps through the menus and plays battles with the same
 // pointer events a finger makes, aiming the way a person uses the aiming aid.
+#include <random>
+
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
-
-#include <random>
 
 namespace qm::app {
 
@@ -27,7 +27,7 @@ private:
     State state_ = State::Idle;
     double waitUntil_ = 0;
     Vec2 start_{}, current_{};
-    float angle_ = 0;         // drag direction below the left axis, degrees
+    float angle_ = 0;  // drag direction below the left axis, degrees
     int tries_ = 0;
     int steps_ = 0;
     float gain_ = 1.0f;  // launch-direction degrees per drag-angle degree, learnt while aiming

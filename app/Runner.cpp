@@ -1,13 +1,5 @@
 #include "app/Runner.h"
 
-#include "app/Autoplay.h"
-#include "app/Script.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/render/RenderSystem.h"
-#include "game/scenes/BattleProbe.h"
-#include "game/scenes/GameSetup.h"
-
 #include <SDL.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
@@ -17,6 +9,14 @@
 #include <cstdlib>
 #include <iostream>
 #include <vector>
+
+#include "app/Autoplay.h"
+#include "app/Script.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/render/RenderSystem.h"
+#include "game/scenes/BattleProbe.h"
+#include "game/scenes/GameSetup.h"
 
 namespace qm::app {
 
@@ -42,7 +42,9 @@ void PumpEvents(Engine& engine, RenderSystem& rs) {
     float scale = rs.pixelScale();
     while (SDL_PollEvent(&ev)) {
         switch (ev.type) {
-            case SDL_QUIT: engine.quitRequested = true; break;
+            case SDL_QUIT:
+                engine.quitRequested = true;
+                break;
             case SDL_MOUSEBUTTONDOWN:
                 if (ev.button.which == SDL_TOUCH_MOUSEID || ev.button.button != SDL_BUTTON_LEFT) break;
                 engine.input.Push({PointerPhase::Down, {ev.button.x * scale, ev.button.y * scale}, 0});
@@ -61,14 +63,16 @@ void PumpEvents(Engine& engine, RenderSystem& rs) {
                 PointerPhase ph = ev.type == SDL_FINGERDOWN ? PointerPhase::Down
                                   : ev.type == SDL_FINGERUP ? PointerPhase::Up
                                                             : PointerPhase::Move;
-                Vec2 p{ev.tfinger.x * static_cast<float>(rs.width()), ev.tfinger.y * static_cast<float>(rs.height())};
+                Vec2 p{ev.tfinger.x * static_cast<float>(rs.width()),
+                       ev.tfinger.y * static_cast<float>(rs.height())};
                 engine.input.Push({ph, p, 1 + static_cast<int>(ev.tfinger.fingerId % 1000)});
                 break;
             }
             case SDL_KEYDOWN:
                 if (ev.key.keysym.sym == SDLK_ESCAPE) game::OnBackKey();
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -172,8 +176,8 @@ int Run(const RunOptions& opt) {
                          "\"frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f}}},\"peak_rss_mb\":{:.1f},"
                          "\"renderer\":\"{}\"{}{}}}",
                          engine.unscaledTime(), engine.frameCount(), s, wall, Percentile(frameUs, 0.5),
-                         Percentile(frameUs, 0.99), PeakRssMb(), rs.initialised() ? rs.rendererName() : "none",
-                         extra.empty() ? "" : ",", extra)
+                         Percentile(frameUs, 0.99), PeakRssMb(),
+                         rs.initialised() ? rs.rendererName() : "none", extra.empty() ? "" : ",", extra)
                   << std::endl;
     }
     return exitCode;

@@ -8,11 +8,11 @@ namespace qm::app {
 
 struct RunOptions {
     bool headless = false;
-    double seconds = 0;        // 0: until the window closes (windowed) / 10 s (headless)
+    double seconds = 0;  // 0: until the window closes (windowed) / 10 s (headless)
     uint32_t seed = 1;
     bool autoplay = false;
     std::string dataDir;
-    std::string scene;         // start in this scene instead of the normal start-up
+    std::string scene;  // start in this scene instead of the normal start-up
     std::string screenshot;
     double screenshotAt = 0;
     bool json = false;

@@ -1,17 +1,17 @@
 #include "app/Script.h"
 
+#include <fmt/format.h>
+
+#include <cmath>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderSystem.h"
 #include "game/core/EventManager.h"
 #include "game/scenes/GameSetup.h"
-
-#include <fmt/format.h>
-#include <nlohmann/json.hpp>
-
-#include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace qm::app {
 
@@ -46,7 +46,8 @@ EventParam ParsePayload(const std::string& p, bool& ok) {
     if (p.rfind("vec:", 0) == 0) {
         auto comma = p.find(',', 4);
         double x, y;
-        if (comma == std::string::npos || !ParseNum(p.substr(4, comma - 4), x) || !ParseNum(p.substr(comma + 1), y)) {
+        if (comma == std::string::npos || !ParseNum(p.substr(4, comma - 4), x) ||
+            !ParseNum(p.substr(comma + 1), y)) {
             ok = false;
             return {};
         }
@@ -74,8 +75,8 @@ int RunScriptLines(Engine& engine, const std::vector<std::string>& lines, std::o
             return 2;
         };
         auto done = [&](const std::string& extra = {}) {
-            out << fmt::format("{{\"line\":{},\"cmd\":{},\"t\":{:.3f}{}{}}}", n, Esc(cmd), engine.unscaledTime(),
-                               extra.empty() ? "" : ",", extra)
+            out << fmt::format("{{\"line\":{},\"cmd\":{},\"t\":{:.3f}{}{}}}", n, Esc(cmd),
+                               engine.unscaledTime(), extra.empty() ? "" : ",", extra)
                 << std::endl;
         };
         if (cmd == "wait") {
@@ -106,7 +107,8 @@ int RunScriptLines(Engine& engine, const std::vector<std::string>& lines, std::o
             for (int k = 0; k < 5; ++k)
                 if (!ParseNum(w[k + 1], v[k])) return fail("drag needs five numbers");
             if (v[4] < 0) return fail("drag time must not be negative");
-            Vec2 a{static_cast<float>(v[0]), static_cast<float>(v[1])}, b{static_cast<float>(v[2]), static_cast<float>(v[3])};
+            Vec2 a{static_cast<float>(v[0]), static_cast<float>(v[1])},
+                b{static_cast<float>(v[2]), static_cast<float>(v[3])};
             Vec2 sa = WorldToScreen(engine, a);
             engine.input.Push({PointerPhase::Down, sa, 0});
             engine.Frame();
@@ -148,7 +150,8 @@ int RunScriptLines(Engine& engine, const std::vector<std::string>& lines, std::o
 int RunScript(Engine& engine, const std::string& path, std::ostream& out) {
     std::ifstream f(path);
     if (!f) {
-        out << fmt::format("{{\"line\":0,\"error\":{}}}", Esc("cannot read script '" + path + "'")) << std::endl;
+        out << fmt::format("{{\"line\":0,\"error\":{}}}", Esc("cannot read script '" + path + "'"))
+            << std::endl;
         return 2;
     }
     std::vector<std::string> lines;

@@ -1,14 +1,13 @@
 // Command line of the game: play, run headless, drive a script, inspect saves.
+#include <CLI/CLI.hpp>
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "game/scenes/GameSetup.h"
-
-#include <CLI/CLI.hpp>
-
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
 
 #ifndef QM_VERSION
 #define QM_VERSION "0.0.0"

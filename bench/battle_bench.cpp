@@ -1,15 +1,6 @@
 // The autoplay battle: frame cost without drawing against the same bodies stepped on a
 // bare b2World, simulated seconds per wall second, and the same battle drawn off-screen.
 // Prints one JSON line.
-#include "app/Autoplay.h"
-#include "engine/core/Engine.h"
-#include "engine/core/Paths.h"
-#include "engine/physics/Physics2D.h"
-#include "engine/prefs/PreferenceStore.h"
-#include "engine/render/RenderSystem.h"
-#include "game/scenes/BattleProbe.h"
-#include "game/scenes/GameSetup.h"
-
 #include <box2d/box2d.h>
 #include <fmt/format.h>
 
@@ -20,6 +11,15 @@
 #include <iostream>
 #include <map>
 #include <vector>
+
+#include "app/Autoplay.h"
+#include "engine/core/Engine.h"
+#include "engine/core/Paths.h"
+#include "engine/physics/Physics2D.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "engine/render/RenderSystem.h"
+#include "game/scenes/BattleProbe.h"
+#include "game/scenes/GameSetup.h"
 
 using namespace qm;
 using Clock = std::chrono::steady_clock;
@@ -152,9 +152,10 @@ int main(int argc, char** argv) {
                      "\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_frame\":{:.3f},"
                      "\"ratio_frame_to_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
                      "\"drawn_1280x590_frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f}}}}}",
-                     seconds, med, Percentile(sim.frameUs, 0.99), sim.bareStepUs, sim.bodies, sim.stepsPerFrame,
-                     barePerFrame > 0 ? med / barePerFrame : 0, sim.wall > 0 ? seconds / sim.wall : 0,
-                     Percentile(drawn.frameUs, 0.5), Percentile(drawn.frameUs, 0.99))
+                     seconds, med, Percentile(sim.frameUs, 0.99), sim.bareStepUs, sim.bodies,
+                     sim.stepsPerFrame, barePerFrame > 0 ? med / barePerFrame : 0,
+                     sim.wall > 0 ? seconds / sim.wall : 0, Percentile(drawn.frameUs, 0.5),
+                     Percentile(drawn.frameUs, 0.99))
               << std::endl;
     return 0;
 }

@@ -1,11 +1,11 @@
 // The engine spine: a bus send to ten listeners, and a frame of the loop with many idle components.
-#include "engine/core/Engine.h"
-#include "game/core/EventManager.h"
-
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <new>
+
+#include "engine/core/Engine.h"
+#include "game/core/EventManager.h"
 
 using namespace qm;
 

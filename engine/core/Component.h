@@ -8,14 +8,14 @@
 // and active, and OnDestroy once before it is deleted at the end of a frame.
 // Components copy with their field values (Instantiate); handles (Ref) inside a
 // copied tree are pointed at the copies.
-#include "engine/core/Object.h"
-#include "engine/core/Routine.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/Object.h"
+#include "engine/core/Routine.h"
 
 namespace qm {
 
@@ -108,6 +108,6 @@ private:
 }  // namespace qm
 
 /// Put in the public part of every concrete component class.
-#define QM_COMPONENT(T)                                                                    \
+#define QM_COMPONENT(T)                                                                            \
     std::unique_ptr<::qm::Component> Clone() const override { return std::make_unique<T>(*this); } \
     const char* TypeName() const override { return #T; }

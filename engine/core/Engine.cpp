@@ -1,8 +1,8 @@
 #include "engine/core/Engine.h"
 
-#include "engine/core/Log.h"
-
 #include <algorithm>
+
+#include "engine/core/Log.h"
 
 namespace qm {
 
@@ -145,7 +145,8 @@ void Engine::Frame(double realDt) {
         size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && !(c->flags_ & Component::kNoFixedUpdate) && (c->flags_ & Component::kStarted)) c->FixedUpdate();
+            if (c && !(c->flags_ & Component::kNoFixedUpdate) && (c->flags_ & Component::kStarted))
+                c->FixedUpdate();
         }
         RunHooks(Phase::AfterFixedStep, fixedDeltaTime);
         inFixed_ = false;
@@ -167,7 +168,8 @@ void Engine::Frame(double realDt) {
         size_t n = live_.size();
         for (size_t i = 0; i < n; ++i) {
             Component* c = live_[i];
-            if (c && !(c->flags_ & Component::kNoLateUpdate) && (c->flags_ & Component::kStarted)) c->LateUpdate();
+            if (c && !(c->flags_ & Component::kNoLateUpdate) && (c->flags_ & Component::kStarted))
+                c->LateUpdate();
         }
     }
     RunHooks(Phase::Render, deltaTime_);
@@ -192,7 +194,9 @@ void Engine::RunSeconds(double s) {
 
 // ------------------------------------------------------------------ scenes
 
-void Engine::RegisterScene(const std::string& name, SceneBuilder builder) { builders_[name] = std::move(builder); }
+void Engine::RegisterScene(const std::string& name, SceneBuilder builder) {
+    builders_[name] = std::move(builder);
+}
 
 std::vector<std::string> Engine::SceneNames() const {
     std::vector<std::string> out;
@@ -379,12 +383,24 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
         WaitState& w = leaf.promise().wait;
         bool ready = false;
         switch (w.kind) {
-            case WaitKind::None: ready = false; break;
-            case WaitKind::Seconds: ready = !endOfFrame && time_ >= w.until; break;
-            case WaitKind::RealSeconds: ready = !endOfFrame && realTime_ >= w.until; break;
-            case WaitKind::NextFrame: ready = !endOfFrame && frame_ > w.frame; break;
-            case WaitKind::EndOfFrame: ready = endOfFrame; break;
-            case WaitKind::Until: ready = !endOfFrame && (!w.pred || w.pred()); break;
+            case WaitKind::None:
+                ready = false;
+                break;
+            case WaitKind::Seconds:
+                ready = !endOfFrame && time_ >= w.until;
+                break;
+            case WaitKind::RealSeconds:
+                ready = !endOfFrame && realTime_ >= w.until;
+                break;
+            case WaitKind::NextFrame:
+                ready = !endOfFrame && frame_ > w.frame;
+                break;
+            case WaitKind::EndOfFrame:
+                ready = endOfFrame;
+                break;
+            case WaitKind::Until:
+                ready = !endOfFrame && (!w.pred || w.pred());
+                break;
         }
         if (!ready) return false;
         w = {};

@@ -6,12 +6,6 @@
 // Frame order: input -> fixed steps of 0.02 s (physics, trigger callbacks,
 // FixedUpdate) -> Update -> routines -> tweens -> animation -> LateUpdate ->
 // render -> end-of-frame routines -> destruction -> pending scene load.
-#include "engine/core/GameObject.h"
-#include "engine/core/Input.h"
-#include "engine/core/Routine.h"
-#include "engine/core/Scene.h"
-#include "engine/core/Signal.h"
-
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -22,10 +16,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/GameObject.h"
+#include "engine/core/Input.h"
+#include "engine/core/Routine.h"
+#include "engine/core/Scene.h"
+#include "engine/core/Signal.h"
+
 namespace qm {
 
 struct EngineConfig {
-    bool virtualClock = false;        // every frame advances by virtualFrameDt, real time included
+    bool virtualClock = false;  // every frame advances by virtualFrameDt, real time included
     double virtualFrameDt = 1.0 / 60.0;
     uint32_t seed = 0;
     int screenWidth = 1280;
@@ -143,7 +143,10 @@ public:
     InputState input;
     int screenWidth() const { return screenW_; }
     int screenHeight() const { return screenH_; }
-    void SetScreenSize(int w, int h) { screenW_ = w; screenH_ = h; }
+    void SetScreenSize(int w, int h) {
+        screenW_ = w;
+        screenH_ = h;
+    }
 
     std::mt19937& rng() { return rng_; }
 

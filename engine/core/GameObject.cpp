@@ -1,9 +1,9 @@
 #include "engine/core/GameObject.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-
-#include <algorithm>
 
 namespace qm {
 
@@ -388,7 +388,8 @@ Routine InvokeBody(Component* self, std::string name, float delay, float rate, b
 
 void Component::Invoke(std::string_view name, float delay) {
     if (!owner_ || !owner_->activeInHierarchy()) return;
-    Engine::Current().StartRoutine(this, InvokeBody(this, std::string(name), delay, 0, false), std::string(name));
+    Engine::Current().StartRoutine(this, InvokeBody(this, std::string(name), delay, 0, false),
+                                   std::string(name));
 }
 
 void Component::InvokeRepeating(std::string_view name, float delay, float rate) {
@@ -397,7 +398,8 @@ void Component::InvokeRepeating(std::string_view name, float delay, float rate) 
         Log::Error("InvokeRepeating '{}': the repeat rate must be above 0", name);
         return;
     }
-    Engine::Current().StartRoutine(this, InvokeBody(this, std::string(name), delay, rate, true), std::string(name));
+    Engine::Current().StartRoutine(this, InvokeBody(this, std::string(name), delay, rate, true),
+                                   std::string(name));
 }
 
 void Component::CancelInvoke() { Engine::Current().StopInvokes(this, {}); }
@@ -467,7 +469,9 @@ static std::unique_ptr<GameObject> CopyTree(const GameObject& tmpl) {
     return go;
 }
 
-GameObject* Instantiate(const GameObject& tmpl, Transform* parent) { return PlaceClone(CopyTree(tmpl), parent); }
+GameObject* Instantiate(const GameObject& tmpl, Transform* parent) {
+    return PlaceClone(CopyTree(tmpl), parent);
+}
 
 GameObject* Instantiate(const GameObject& tmpl, Vec3 position, float rotationDeg, Transform* parent) {
     auto go = CopyTree(tmpl);
@@ -498,6 +502,8 @@ void DontDestroyOnLoad(GameObject* go) {
     e.persistentScene().Adopt(std::move(owned));
 }
 
-std::unique_ptr<GameObject> MakeTemplate(std::string name) { return std::make_unique<GameObject>(std::move(name)); }
+std::unique_ptr<GameObject> MakeTemplate(std::string name) {
+    return std::make_unique<GameObject>(std::move(name));
+}
 
 }  // namespace qm

@@ -1,14 +1,14 @@
 #pragma once
 // GameObject and Transform. An object owns its components and its children;
 // a scene owns its root objects. Everything else holds Ref handles.
-#include "engine/core/Component.h"
-#include "engine/core/Math.h"
-#include "engine/core/Object.h"
-
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace qm {
 
@@ -42,7 +42,9 @@ public:
     Vec3 localScale{1, 1, 1};
 
     void SetLocalPosition(Vec3 p) { localPosition = p; }
-    Affine2 LocalMatrix() const { return Affine2::TRS(localPosition.xy(), localRotation, {localScale.x, localScale.y}); }
+    Affine2 LocalMatrix() const {
+        return Affine2::TRS(localPosition.xy(), localRotation, {localScale.x, localScale.y});
+    }
     Affine2 WorldMatrix() const;
 
     Vec3 position() const;
@@ -198,7 +200,8 @@ void Destroy(GameObject* go, float delay = 0);
 void Destroy(Component* c);
 /// Copies a template tree with its component values into the active scene.
 GameObject* Instantiate(const GameObject& tmpl, Transform* parent = nullptr);
-GameObject* Instantiate(const GameObject& tmpl, Vec3 position, float rotationDeg = 0, Transform* parent = nullptr);
+GameObject* Instantiate(const GameObject& tmpl, Vec3 position, float rotationDeg = 0,
+                        Transform* parent = nullptr);
 /// Keeps a root object alive across scene loads.
 void DontDestroyOnLoad(GameObject* go);
 /// A template: an object tree that is never live itself, only copied.

@@ -32,10 +32,18 @@ void Write(Level level, std::string_view text) {
     }
     if (!g_enabled) return;
     switch (level) {
-        case Level::Debug: Logger().debug("{}", text); break;
-        case Level::Info: Logger().info("{}", text); break;
-        case Level::Warn: Logger().warn("{}", text); break;
-        case Level::Error: Logger().error("{}", text); break;
+        case Level::Debug:
+            Logger().debug("{}", text);
+            break;
+        case Level::Info:
+            Logger().info("{}", text);
+            break;
+        case Level::Warn:
+            Logger().warn("{}", text);
+            break;
+        case Level::Error:
+            Logger().error("{}", text);
+            break;
     }
 }
 

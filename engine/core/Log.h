@@ -25,12 +25,20 @@ void ClearCaptured();
 bool CapturedContains(std::string_view needle);
 
 template <class... A>
-void Debug(fmt::format_string<A...> f, A&&... a) { Write(Level::Debug, fmt::format(f, std::forward<A>(a)...)); }
+void Debug(fmt::format_string<A...> f, A&&... a) {
+    Write(Level::Debug, fmt::format(f, std::forward<A>(a)...));
+}
 template <class... A>
-void Info(fmt::format_string<A...> f, A&&... a) { Write(Level::Info, fmt::format(f, std::forward<A>(a)...)); }
+void Info(fmt::format_string<A...> f, A&&... a) {
+    Write(Level::Info, fmt::format(f, std::forward<A>(a)...));
+}
 template <class... A>
-void Warn(fmt::format_string<A...> f, A&&... a) { Write(Level::Warn, fmt::format(f, std::forward<A>(a)...)); }
+void Warn(fmt::format_string<A...> f, A&&... a) {
+    Write(Level::Warn, fmt::format(f, std::forward<A>(a)...));
+}
 template <class... A>
-void Error(fmt::format_string<A...> f, A&&... a) { Write(Level::Error, fmt::format(f, std::forward<A>(a)...)); }
+void Error(fmt::format_string<A...> f, A&&... a) {
+    Write(Level::Error, fmt::format(f, std::forward<A>(a)...));
+}
 
 }  // namespace qm::Log

@@ -47,7 +47,11 @@ public:
 
     bool Alive() const { return obj_ && !life_.expired(); }
     Object* object() const { return Alive() ? obj_ : nullptr; }
-    void Reset() { obj_ = nullptr; off_ = 0; life_.reset(); }
+    void Reset() {
+        obj_ = nullptr;
+        off_ = 0;
+        life_.reset();
+    }
 
 protected:
     void Bind(Object* o, const void* typed) {

@@ -10,7 +10,8 @@ namespace qm::Paths {
 std::filesystem::path ContentDir();
 /// Content made by the build (atlas pages, sounds). $QM_BUILD_CONTENT_DIR, else the value set at start-up.
 std::filesystem::path BuildContentDir();
-/// The player's data folder: the value set at start-up, else $XDG_DATA_HOME/quillmoor or ~/.local/share/quillmoor.
+/// The player's data folder: the value set at start-up, else $XDG_DATA_HOME/quillmoor or
+/// ~/.local/share/quillmoor.
 std::filesystem::path DataDir();
 
 void SetContentDir(const std::filesystem::path& p);

@@ -16,8 +16,8 @@ enum class WaitKind : uint8_t { None, Seconds, RealSeconds, NextFrame, EndOfFram
 
 struct WaitState {
     WaitKind kind = WaitKind::None;
-    double until = 0;        // engine or real time at which the wait ends
-    uint64_t frame = 0;      // frame in which the wait began
+    double until = 0;    // engine or real time at which the wait ends
+    uint64_t frame = 0;  // frame in which the wait began
     std::function<bool()> pred;
 };
 
@@ -26,7 +26,9 @@ public:
     struct promise_type {
         WaitState wait;
         std::coroutine_handle<promise_type> child;
-        Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
+        Routine get_return_object() {
+            return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         std::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}

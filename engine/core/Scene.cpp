@@ -1,14 +1,16 @@
 #include "engine/core/Scene.h"
 
-#include "engine/core/GameObject.h"
-
 #include <algorithm>
+
+#include "engine/core/GameObject.h"
 
 namespace qm {
 
 Scene::~Scene() { DestroyAll(); }
 
-GameObject* Scene::CreateObject(std::string name) { return Adopt(std::make_unique<GameObject>(std::move(name))); }
+GameObject* Scene::CreateObject(std::string name) {
+    return Adopt(std::make_unique<GameObject>(std::move(name)));
+}
 
 GameObject* Scene::Adopt(std::unique_ptr<GameObject> go) {
     GameObject* raw = go.get();

@@ -1,11 +1,11 @@
 #include "engine/net/Http.h"
 
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-
 #include <curl/curl.h>
 
 #include <vector>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace qm {
 

@@ -1,9 +1,9 @@
 #include "game/core/EventManager.h"
 
+#include <fmt/format.h>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
-
-#include <fmt/format.h>
 
 namespace qm {
 
@@ -20,7 +20,8 @@ std::string EventParam::Describe() const {
         std::string operator()(int i) const { return fmt::format("int:{}", i); }
         std::string operator()(Vec3 p) const { return fmt::format("vec:{},{},{}", p.x, p.y, p.z); }
         std::string operator()(const Ref<Component>& c) const {
-            return c ? fmt::format("{}({})", c->TypeName(), c->gameObject() ? c->gameObject()->name : "") : "null";
+            return c ? fmt::format("{}({})", c->TypeName(), c->gameObject() ? c->gameObject()->name : "")
+                     : "null";
         }
         std::string operator()(const std::any&) const { return "record"; }
     };
@@ -54,7 +55,8 @@ static EventManager* LiveBusOrFallback() {
     return EventManager::instance();
 }
 
-void EventManager::StartListening(std::string_view eventName, ListenerKey key, NoParam fn, const Object* owner) {
+void EventManager::StartListening(std::string_view eventName, ListenerKey key, NoParam fn,
+                                  const Object* owner) {
     EventManager* bus = LiveBusOrFallback();
     if (!bus) return;
     auto& map = *bus->_eventDictionaryNoParam;
@@ -71,7 +73,8 @@ void EventManager::StartListening(std::string_view eventName, ListenerKey key, N
     it->second.entries.push_back(std::move(e));
 }
 
-void EventManager::StartListening(std::string_view eventName, ListenerKey key, WithParam fn, const Object* owner) {
+void EventManager::StartListening(std::string_view eventName, ListenerKey key, WithParam fn,
+                                  const Object* owner) {
     EventManager* bus = LiveBusOrFallback();
     if (!bus) return;
     auto& map = *bus->_eventDictionaryWithParam;
@@ -132,10 +135,12 @@ void EventManager::SendEvent(std::string_view eventName, const EventParam& param
     if (!bus) return;
     uint64_t sendId = ++sendCounter_;
     // Look the no-param list up again after the first group: a listener may have created it.
-    if (auto it = bus->_eventDictionaryWithParam->find(eventName); it != bus->_eventDictionaryWithParam->end())
+    if (auto it = bus->_eventDictionaryWithParam->find(eventName);
+        it != bus->_eventDictionaryWithParam->end())
         Dispatch(it->second, &param, sendId);
     if (EventManager* b2 = g_eventManager.get(); b2 == bus) {
-        if (auto it = bus->_eventDictionaryNoParam->find(eventName); it != bus->_eventDictionaryNoParam->end())
+        if (auto it = bus->_eventDictionaryNoParam->find(eventName);
+            it != bus->_eventDictionaryNoParam->end())
             Dispatch(it->second, nullptr, sendId);
     }
 }

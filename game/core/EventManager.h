@@ -3,10 +3,6 @@
 // (target, operation); one-argument listeners run before no-argument ones,
 // each group in subscription order. A send calls the listeners registered when
 // it starts; changes made during a send apply from the next send.
-#include "engine/core/Component.h"
-#include "engine/core/Object.h"
-#include "game/core/EventParam.h"
-
 #include <array>
 #include <cstring>
 #include <deque>
@@ -14,6 +10,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+
+#include "engine/core/Component.h"
+#include "engine/core/Object.h"
+#include "game/core/EventParam.h"
 
 namespace qm {
 
@@ -50,8 +50,10 @@ public:
     static EventManager* instance();
     void Init();
 
-    static void StartListening(std::string_view eventName, ListenerKey key, NoParam fn, const Object* owner = nullptr);
-    static void StartListening(std::string_view eventName, ListenerKey key, WithParam fn, const Object* owner = nullptr);
+    static void StartListening(std::string_view eventName, ListenerKey key, NoParam fn,
+                               const Object* owner = nullptr);
+    static void StartListening(std::string_view eventName, ListenerKey key, WithParam fn,
+                               const Object* owner = nullptr);
     static void StopListening(std::string_view eventName, ListenerKey key, bool withParam);
 
     /// Member-function forms; the target's destruction makes the listener skip.

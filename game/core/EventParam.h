@@ -1,14 +1,14 @@
 #pragma once
 // The one payload an event carries: nothing, a string identifier (or two parts
 // joined with "&"), a boxed int, a boxed 3D vector, a component, or a record.
-#include "engine/core/Component.h"
-#include "engine/core/Math.h"
-#include "engine/core/Object.h"
-
 #include <any>
 #include <optional>
 #include <string>
 #include <variant>
+
+#include "engine/core/Component.h"
+#include "engine/core/Math.h"
+#include "engine/core/Object.h"
 
 namespace qm {
 

@@ -1,10 +1,10 @@
 #pragma once
 // Deferred calls owned by a component: if its object is deactivated or
 // destroyed first, the callback never runs.
+#include <functional>
+
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
-
-#include <functional>
 
 namespace qm::ExtensionMethods {
 

@@ -1,5 +1,7 @@
 #include "game/core/InitController.h"
 
+#include <SDL.h>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/l10n/Localization.h"
@@ -7,8 +9,6 @@
 #include "game/core/ExtensionMethods.h"
 #include "game/core/SceneServices.h"
 #include "game/core/ScenesLoadManager.h"
-
-#include <SDL.h>
 
 namespace qm {
 

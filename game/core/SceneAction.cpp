@@ -24,8 +24,7 @@ void SceneAction::Run() const {
         return;
     }
     bool handled = false;
-    for (size_t i = 0; i < go->components().size(); ++i)
-        handled |= go->components()[i]->CallMethod(op, arg);
+    for (size_t i = 0; i < go->components().size(); ++i) handled |= go->components()[i]->CallMethod(op, arg);
     if (!handled) Log::Warn("No component on '{}' handles '{}'", go->name, op);
 }
 

@@ -33,8 +33,8 @@ void Tolm_ScenesLoader::Load_Scene(const std::string& scene_name, bool statusSho
         Forced_LoadScene(Status_Scene::Inst().scene_forLoad);
         return;
     }
-    bool eligible = scene_name == "MainScene" || scene_name == "GameScene" || scene_name == "MainSceneMultiplayer" ||
-                    scene_name == "MultiplayerScene";
+    bool eligible = scene_name == "MainScene" || scene_name == "GameScene" ||
+                    scene_name == "MainSceneMultiplayer" || scene_name == "MultiplayerScene";
     if (!eligible) {
         // Not an advert scene (the developer test scene): load it without one rather than doing nothing.
         Forced_LoadScene(Status_Scene::Inst().scene_forLoad);

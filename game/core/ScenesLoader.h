@@ -1,9 +1,9 @@
 #pragma once
 // The engine scene load behind every scene change, with the optional advert step.
+#include <string>
+
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
-
-#include <string>
 
 namespace qm {
 

@@ -66,9 +66,10 @@ void TimeManager::CheckTime() {
     WorldClock::Request(serviceUrl + "/api/ip", [self](const WorldClock::Result& r) {
         if (!r.transportOk) {
             isTimeUpdated = false;
-            if (self) ExtensionMethods::Invoke(self.get(), 5, [self] {
-                if (self) self->CheckTime();
-            });
+            if (self)
+                ExtensionMethods::Invoke(self.get(), 5, [self] {
+                    if (self) self->CheckTime();
+                });
             timeUpdated();
             return;
         }

@@ -1,11 +1,11 @@
 #pragma once
 // The game's own time factor and the world clock.
-#include "engine/core/Signal.h"
-#include "game/core/Manager.h"
-
 #include <chrono>
 #include <functional>
 #include <string>
+
+#include "engine/core/Signal.h"
+#include "game/core/Manager.h"
 
 namespace qm {
 

@@ -1,13 +1,13 @@
 #include "game/core/WorldClock.h"
 
-#include "engine/core/Log.h"
-#include "engine/net/Http.h"
-
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <cstdio>
 #include <ctime>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Log.h"
+#include "engine/net/Http.h"
 
 namespace qm::WorldClock {
 
@@ -34,12 +34,13 @@ std::optional<Clock::time_point> ParseDateTime(const std::string& s) {
         return true;
     };
     int Y, M, D, h, m, sec, frac, oh, om;
-    if (!digits(0, 4, Y) || s[4] != '-' || !digits(5, 2, M) || s[7] != '-' || !digits(8, 2, D) || s[10] != 'T' ||
-        !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, m) || s[16] != ':' || !digits(17, 2, sec) ||
-        s[19] != '.' || !digits(20, 6, frac) || (s[26] != '+' && s[26] != '-') || !digits(27, 2, oh) ||
-        s[29] != ':' || !digits(30, 2, om))
+    if (!digits(0, 4, Y) || s[4] != '-' || !digits(5, 2, M) || s[7] != '-' || !digits(8, 2, D) ||
+        s[10] != 'T' || !digits(11, 2, h) || s[13] != ':' || !digits(14, 2, m) || s[16] != ':' ||
+        !digits(17, 2, sec) || s[19] != '.' || !digits(20, 6, frac) || (s[26] != '+' && s[26] != '-') ||
+        !digits(27, 2, oh) || s[29] != ':' || !digits(30, 2, om))
         return std::nullopt;
-    if (M < 1 || M > 12 || D < 1 || D > 31 || h > 23 || m > 59 || sec > 59 || oh > 14 || om > 59) return std::nullopt;
+    if (M < 1 || M > 12 || D < 1 || D > 31 || h > 23 || m > 59 || sec > 59 || oh > 14 || om > 59)
+        return std::nullopt;
     int64_t days = DaysFromCivil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D));
     int64_t secs = days * 86400 + h * 3600 + m * 60 + sec;
     int64_t offset = (oh * 3600 + om * 60) * (s[26] == '-' ? -1 : 1);
@@ -58,8 +59,8 @@ std::string FormatLocal(Clock::time_point t) {
     std::time_t tt = Clock::to_time_t(t);
     std::tm l{};
     localtime_r(&tt, &l);
-    return fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", l.tm_year + 1900, l.tm_mon + 1, l.tm_mday, l.tm_hour,
-                       l.tm_min, l.tm_sec);
+    return fmt::format("{:04}/{:02}/{:02} {:02}:{:02}:{:02}", l.tm_year + 1900, l.tm_mon + 1, l.tm_mday,
+                       l.tm_hour, l.tm_min, l.tm_sec);
 }
 
 void Request(const std::string& url, std::function<void(const Result&)> done) {

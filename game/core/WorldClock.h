@@ -20,7 +20,7 @@ void Request(const std::string& url, std::function<void(const Result&)> done);
 std::optional<std::chrono::system_clock::time_point> ParseDateTime(const std::string& text);
 /// The received instant plus the seconds-of-minute of the device's local clock `now`.
 std::chrono::system_clock::time_point WithDeviceSeconds(std::chrono::system_clock::time_point t,
-                                                         std::chrono::system_clock::time_point now);
+                                                        std::chrono::system_clock::time_point now);
 /// "{0:D4}/{1:D2}/{2:D2} {3:D2}:{4:D2}:{5:D2}" in the device's local zone.
 std::string FormatLocal(std::chrono::system_clock::time_point t);
 

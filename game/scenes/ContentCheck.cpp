@@ -1,12 +1,11 @@
 #include "game/scenes/ContentCheck.h"
 
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
 #include "engine/core/Paths.h"
 #include "game/player/CatalogueLoader.h"
-
-#include <nlohmann/json.hpp>
-
-#include <fstream>
-#include <sstream>
 
 namespace qm::game {
 
@@ -28,7 +27,8 @@ std::vector<std::string> CollectContentProblems() {
         std::stringstream ss;
         ss << f.rdbuf();
         try {
-            (void)nlohmann::json::parse(ss.str());
+            auto parsed = nlohmann::json::parse(ss.str());
+            (void)parsed;
         } catch (const nlohmann::json::parse_error& e) {
             out.push_back(fs::relative(it->path(), root).string() + ": bad JSON: " + e.what());
         }

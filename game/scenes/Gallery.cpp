@@ -1,17 +1,5 @@
 // Contact sheets of every sprite, drawn off-screen, so the art can be seen without playing.
-#include "engine/core/Engine.h"
-#include "engine/core/Log.h"
-#include "engine/core/Paths.h"
-#include "engine/render/Camera.h"
-#include "engine/render/Renderer.h"
-#include "engine/render/RenderSystem.h"
-#include "engine/ui/Canvas.h"
-#include "engine/ui/Graphic.h"
-#include "engine/ui/RectTransform.h"
-#include "game/scenes/GameSetup.h"
 #include "game/scenes/Gallery.h"
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +8,18 @@
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Renderer.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "game/scenes/GameSetup.h"
 
 namespace qm::game {
 
@@ -43,7 +43,8 @@ std::map<std::string, std::vector<Entry>> ReadGroups() {
         return groups;
     }
     for (auto& [name, s] : j["sprites"].items()) {
-        Entry e{name, {s["size"][0].get<float>(), s["size"][1].get<float>()},
+        Entry e{name,
+                {s["size"][0].get<float>(), s["size"][1].get<float>()},
                 {s["pivot"][0].get<float>(), s["pivot"][1].get<float>()}};
         // figures/<figure>/part -> one sheet per figure; others by their top folder
         auto slash = name.find('/');
@@ -123,7 +124,8 @@ bool RenderSheet(const std::string& title, const std::vector<Entry>& entries, co
             sr->SetSprite(e.name);
             // Centre the sprite's box in the cell whatever its pivot.
             Vec2 pivotOffset{(e.pivot.x - 0.5f) * e.size.x * fit, (0.5f - e.pivot.y) * e.size.y * fit};
-            go->transform().localPosition = {cellCenter.x + pivotOffset.x, cellCenter.y + 0.15f + pivotOffset.y, 0};
+            go->transform().localPosition = {cellCenter.x + pivotOffset.x,
+                                             cellCenter.y + 0.15f + pivotOffset.y, 0};
             go->transform().localScale = {fit, fit, 1};
             std::string shortName = e.name.substr(e.name.rfind('/') + 1);
             label(shortName, {cellCenter.x, cellCenter.y - cellH * 0.42f}, 15, {cellW * pxPerUnit, 30});
@@ -153,8 +155,9 @@ int RenderGallery(const std::string& outDir) {
         // Large groups are split so every sheet stays readable.
         const size_t perSheet = 64;
         for (size_t start = 0, part = 1; start < entries.size(); start += perSheet, ++part) {
-            std::vector<Entry> slice(entries.begin() + static_cast<long>(start),
-                                     entries.begin() + static_cast<long>(std::min(entries.size(), start + perSheet)));
+            std::vector<Entry> slice(
+                entries.begin() + static_cast<long>(start),
+                entries.begin() + static_cast<long>(std::min(entries.size(), start + perSheet)));
             fs::path f = entries.size() > perSheet
                              ? fs::path(outDir) / (fileName + "_" + std::to_string(part) + ".png")
                              : file;

@@ -1,4 +1,6 @@
 // The battle: the mage on the left, enemy mages on the right, the tap zone and the gauges.
+#include "game/scenes/GameScene.h"
+
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
@@ -7,8 +9,8 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
-#include "game/combat/CharacterRotator.h"
 #include "game/combat/CharacterEnemy.h"
+#include "game/combat/CharacterRotator.h"
 #include "game/combat/EnemyMageController.h"
 #include "game/combat/MageWidgets.h"
 #include "game/combat/Markers.h"
@@ -16,7 +18,6 @@
 #include "game/combat/PlayerTapZone.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/projectiles/ParametrLevel.h"
-#include "game/scenes/GameScene.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
@@ -36,7 +37,7 @@ std::unique_ptr<GameObject> DotTemplate() {
 }
 
 /// The player's mage, standing on the ground line at x.
-GameObject* PlaceMage(Scene& s, float x) {
+GameObject* PlaceMage(float x) {
     FigureSpec spec = DefaultFigureSpec("mage");
     auto tmpl = BuildFigureTemplate(spec);
     GameObject* root = tmpl.get();
@@ -175,7 +176,7 @@ void BuildGameScene(Scene& s) {
     ground->transform().localPosition = {0, -1, 0};
     ground->AddComponent<BoxCollider2D>()->SetSize({240, 2});
 
-    GameObject* mage = PlaceMage(s, -24);
+    GameObject* mage = PlaceMage(-24);
     auto* reserve = s.CreateObject("EnemyMages")->AddComponent<EnemyMageReserve>();
     reserve->slots = {12, 19, 26};
     const std::pair<const char*, bool> kinds[] = {{"frbl", false}, {"icbl", true}, {"PoisonBall", false}};

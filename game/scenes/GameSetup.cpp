@@ -1,9 +1,11 @@
 #include "game/scenes/GameSetup.h"
 
+#include <iostream>
+
+#include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
-#include "engine/audio/AudioSystem.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/RenderSystem.h"
 #include "engine/ui/Canvas.h"
@@ -12,12 +14,10 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/Data_LoaderController.h"
 #include "game/core/ScenesLoadManager.h"
+#include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/scenes/ContentCheck.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
-#include "game/projectiles/ProjectileCatalogueLink.h"
-
-#include <iostream>
 
 namespace qm::game {
 

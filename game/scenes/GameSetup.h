@@ -1,14 +1,14 @@
 #pragma once
 // Start-up of the whole game: the store, the renderer, content and every scene.
-#include "engine/core/Math.h"
-
 #include <iosfwd>
 #include <string>
+
+#include "engine/core/Math.h"
 
 namespace qm {
 class Engine;
 class Scene;
-}
+}  // namespace qm
 
 namespace qm::game {
 

@@ -1,12 +1,12 @@
+#include <fmt/format.h>
+
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/scenes/BattleProbe.h"
-#include "game/scenes/GameScene.h"
 #include "game/scenes/Gallery.h"
-
-#include <fmt/format.h>
+#include "game/scenes/GameScene.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/TestScene.h"
@@ -21,9 +21,10 @@ void RegisterMoreScenes(Engine& engine) {
 std::string BattleSummaryJson(Engine& /*engine*/) {
     BattleProbe* p = BattleProbe::instance.get();
     if (!p) return {};
-    return fmt::format("\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
-                       p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
-                       p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
+    return fmt::format(
+        "\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}", p->shots,
+        p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
+        p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
 }
 
 void HandleBackKey() {}

@@ -33,8 +33,8 @@ GameObject* AddCanvas(Scene& s, const std::string& name, int order) {
     return go;
 }
 
-GameObject* AddLabel(GameObject* parent, const std::string& name, const std::string& text, int size, Vec2 anchor,
-                     Vec2 pos, Vec2 boxSize, Color color) {
+GameObject* AddLabel(GameObject* parent, const std::string& name, const std::string& text, int size,
+                     Vec2 anchor, Vec2 pos, Vec2 boxSize, Color color) {
     GameObject* go = CreateUIObject(name, parent);
     auto* rt = go->GetComponent<RectTransform>();
     rt->SetAnchor(anchor);

@@ -1,15 +1,15 @@
 #pragma once
 // Builders of the game's scenes and the pieces several scenes share.
-#include "engine/core/Math.h"
-
 #include <string>
+
+#include "engine/core/Math.h"
 
 namespace qm {
 class Engine;
 class Scene;
 class GameObject;
 class Transform;
-}
+}  // namespace qm
 
 namespace qm::game {
 
@@ -23,8 +23,8 @@ GameObject* AddCamera(Scene& s, Color clear, float orthographicSize = 5);
 /// A screen-space canvas at this sort order, scaled from the reference resolution.
 GameObject* AddCanvas(Scene& s, const std::string& name, int order);
 /// A UI text label; `anchor` is its anchor point in the parent (0..1), `pos` the offset in canvas units.
-GameObject* AddLabel(GameObject* parent, const std::string& name, const std::string& text, int size, Vec2 anchor,
-                     Vec2 pos, Vec2 boxSize, Color color = Color::White());
+GameObject* AddLabel(GameObject* parent, const std::string& name, const std::string& text, int size,
+                     Vec2 anchor, Vec2 pos, Vec2 boxSize, Color color = Color::White());
 
 std::string BattleSummaryJson(Engine& engine);
 void HandleBackKey();

@@ -7,8 +7,8 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
-#include "game/combat/Markers.h"
 #include "game/combat/MageWidgets.h"
+#include "game/combat/Markers.h"
 #include "game/player/CatalogueLoader.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/projectiles/Ball.h"
@@ -46,8 +46,8 @@ Color DamageColor(int t) {
 namespace {
 
 const char* KindName(int t) {
-    static const char* names[] = {"physical", "explosive", "ice",      "fire",     "poison",
-                                  "electricity", "critical", "blackhole", "lifedrain"};
+    static const char* names[] = {"physical",    "explosive", "ice",       "fire",     "poison",
+                                  "electricity", "critical",  "blackhole", "lifedrain"};
     return names[(t >= 0 && t < 9) ? t : 0];
 }
 
@@ -83,7 +83,8 @@ std::unique_ptr<GameObject> ImpactTemplate(int kind) {
     Color c = DamageColor(kind);
     Burst(*t, "effects/spark", c, 18, 0.6f, 9, 0.45f, true)->gravityModifier = 0.6f;
     GameObject* flash = t->CreateChild("Flash");
-    auto* ps = Burst(*flash, std::string("effects/impact_") + KindName(kind), Color::White(), 1, 0.35f, 0, 2.6f, false);
+    auto* ps = Burst(*flash, std::string("effects/impact_") + KindName(kind), Color::White(), 1, 0.35f, 0,
+                     2.6f, false);
     ps->sizeOverLifetime = {true, 0.55f, 1.25f};
     ps->radius = 0.01f;
     return t;
@@ -160,7 +161,8 @@ std::unique_ptr<GameObject> BallTemplate(const ProjectileItem& row) {
     Glow(*glow, "", c, 40, 0.35f, 0.9f, 0.6f);
     auto* look = glow->AddComponent<SpriteRenderer>();
     std::string charged = row.SpriteOf("Charged");
-    look->SetSprite(charged.empty() ? std::string("items/balls/ball_") + KindName(kind) + "_charged" : charged);
+    look->SetSprite(charged.empty() ? std::string("items/balls/ball_") + KindName(kind) + "_charged"
+                                    : charged);
     look->sortingLayerName = "Projectiles";
     glow->transform().localScale = {2.2f, 2.2f, 1};
 
@@ -211,13 +213,15 @@ void BuildBattleTemplates() {
         sr->SetSprite("items/balls/ball_physical_inert");
         sr->sortingLayerName = "Projectiles";
         t->transform().localScale = {2.2f, 2.2f, 1};
-        Glow(*t->CreateChild("Smoke"), "effects/smoke", Color::FromHex("#9aa0aa").WithAlpha(0.5f), 10, 0.5f, 0.5f, 0.3f)
+        Glow(*t->CreateChild("Smoke"), "effects/smoke", Color::FromHex("#9aa0aa").WithAlpha(0.5f), 10, 0.5f,
+             0.5f, 0.3f)
             ->SetAdditive(false);
         store.Add("InertBall", std::move(t));
     }
     {
         auto t = MakeTemplate("InertHit");
-        Burst(*t, "effects/debris_chip", Color::FromHex("#9aa0aa"), 8, 0.5f, 6, 0.35f, false)->gravityModifier = 1;
+        Burst(*t, "effects/debris_chip", Color::FromHex("#9aa0aa"), 8, 0.5f, 6, 0.35f, false)
+            ->gravityModifier = 1;
         store.Add("InertHit", std::move(t));
     }
     {
@@ -229,17 +233,20 @@ void BuildBattleTemplates() {
     }
     {
         auto t = MakeTemplate("ChargeComplete");
-        Burst(*t, "effects/charge_burst", Color::White(), 1, 0.4f, 0, 3.0f, true)->sizeOverLifetime = {true, 0.4f, 1.3f};
+        Burst(*t, "effects/charge_burst", Color::White(), 1, 0.4f, 0, 3.0f, true)->sizeOverLifetime = {
+            true, 0.4f, 1.3f};
         store.Add("ChargeComplete", std::move(t));
     }
     {
         auto t = MakeTemplate("BurnEffect");
-        Glow(*t, "effects/burn_flame", Color::FromHex("#ffb13b"), 18, 0.6f, 0.9f, 1.5f)->gravityModifier = -0.3f;
+        Glow(*t, "effects/burn_flame", Color::FromHex("#ffb13b"), 18, 0.6f, 0.9f, 1.5f)->gravityModifier =
+            -0.3f;
         store.Add("BurnEffect", std::move(t));
     }
     {
         auto t = MakeTemplate("PoisonEffect");
-        Glow(*t, "effects/poison_flame", Color::FromHex("#7cd13a"), 16, 0.7f, 0.8f, 1.2f)->gravityModifier = -0.2f;
+        Glow(*t, "effects/poison_flame", Color::FromHex("#7cd13a"), 16, 0.7f, 0.8f, 1.2f)->gravityModifier =
+            -0.2f;
         store.Add("PoisonEffect", std::move(t));
     }
     {
@@ -255,7 +262,8 @@ void BuildBattleTemplates() {
     }
     {
         auto t = MakeTemplate("Headshot");
-        Burst(*t, "effects/headshot", Color::White(), 1, 0.7f, 0, 2.4f, false)->sizeOverLifetime = {true, 0.6f, 1.2f};
+        Burst(*t, "effects/headshot", Color::White(), 1, 0.7f, 0, 2.4f, false)->sizeOverLifetime = {
+            true, 0.6f, 1.2f};
         store.Add("Headshot", std::move(t));
     }
     {
@@ -292,7 +300,8 @@ void BuildBattleTemplates() {
     for (ProjectileItem& row : c.Balls.FireballsList) {
         row.Prefab = store.Add("Ball_" + row.ID, BallTemplate(row));
         int kind = static_cast<int>(row.DmgType);
-        row.ImpactPrefab = kind == 5 ? store.Get("LightningRay") : store.Get(std::string("Impact_") + KindName(kind));
+        row.ImpactPrefab =
+            kind == 5 ? store.Get("LightningRay") : store.Get(std::string("Impact_") + KindName(kind));
     }
     for (StaffItem& row : c.Staffs.StaffsList) row.Prefab = store.Add("Staff_" + row.ID, StaffTemplate(row));
 }

@@ -1,12 +1,12 @@
 #pragma once
 // The templates the battle copies: magic balls, staffs and effects, built once per
 // engine from the catalogues and owned for the engine's life.
-#include "engine/core/Engine.h"
-
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "engine/core/Engine.h"
 
 namespace qm {
 class ProjectilesManager;

@@ -1,5 +1,10 @@
 #include "app/Script.h"
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Paths.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -11,11 +16,6 @@
 #include "game/core/Data_LoaderController.h"
 #include "game/core/EventManager.h"
 #include "game/scenes/GameSetup.h"
-
-#include <gtest/gtest.h>
-
-#include <filesystem>
-#include <sstream>
 
 using namespace qm;
 

@@ -1,9 +1,9 @@
-#include "engine/core/Engine.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "engine/core/Engine.h"
 
 using namespace qm;
 
@@ -73,7 +73,8 @@ TEST_F(ObjectModel, SceneBuilderWakesObjectsAfterFieldsAreSet) {
         hidden->AddComponent<Recorder>()->id = "hidden";
     });
     ASSERT_TRUE(engine.LoadSceneNow("S"));
-    EXPECT_EQ(g_log, (std::vector<std::string>{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
+    EXPECT_EQ(g_log,
+              (std::vector<std::string>{"root.Awake", "root.OnEnable", "child.Awake", "child.OnEnable"}));
 }
 
 TEST_F(ObjectModel, InstantiateCopiesValuesAndPointsInnerHandlesAtTheCopy) {

@@ -1,6 +1,6 @@
-#include "engine/core/Engine.h"
-
 #include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
 
 using namespace qm;
 

@@ -1,3 +1,5 @@
+#include <gtest/gtest.h>
+
 #include "engine/core/Engine.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
@@ -8,8 +10,6 @@
 #include "game/core/ScenesLoadManager.h"
 #include "game/core/ScenesLoader.h"
 #include "game/core/TimeManager.h"
-
-#include <gtest/gtest.h>
 
 using namespace qm;
 
@@ -93,7 +93,8 @@ TEST_F(StartUp, LoadSceneFadesInWaitsThenLoadsAndFadesOut) {
     ScenesLoadManager::onSceneFadeIn.Connect([&] { ++fadeIns; });
     ScenesLoadManager::onSceneChanged.Connect([&] { ++changed; });
     ScenesLoadManager::LoadScene("MainScene", false);
-    EXPECT_TRUE(ScenesLoadManager::instance->fadeImage->raycastTarget) << "the overlay blocks taps while fading in";
+    EXPECT_TRUE(ScenesLoadManager::instance->fadeImage->raycastTarget)
+        << "the overlay blocks taps while fading in";
     engine.RunSeconds(0.1);
     EXPECT_EQ(loaded.size(), 1u);
     engine.RunSeconds(0.12);
