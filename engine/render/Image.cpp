@@ -3,6 +3,7 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <unordered_set>
 
@@ -157,7 +158,10 @@ SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g) {
         loaded = Image::Load(path);
         src = &loaded;
     }
-    if (src->empty()) return nullptr;
+    if (src->empty()) {
+        Log::Error("Cannot read the picture {}", name);
+        return nullptr;
+    }
     SDL_Texture* tex =
         SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, src->width, src->height);
     if (!tex) {
@@ -168,6 +172,7 @@ SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     gpu.Set(tex, g);
+    if (!path.empty()) pixels = Image{};  // the file can give them again
     return tex;
 }
 
@@ -183,13 +188,39 @@ std::shared_ptr<Texture> Texture::FromImage(const Image& img, std::string debugN
     return std::shared_ptr<Texture>(new Texture(std::move(impl)));
 }
 
+namespace {
+// Width and height from a PNG header, without decoding the picture.
+bool PngSize(const std::string& path, int& w, int& h) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    unsigned char head[24];
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (n != sizeof head || std::memcmp(head, sig, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    auto be = [&](int o) { return (head[o] << 24) | (head[o + 1] << 16) | (head[o + 2] << 8) | head[o + 3]; };
+    w = be(16);
+    h = be(20);
+    return w > 0 && h > 0;
+}
+}  // namespace
+
 std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
+    auto impl = std::make_unique<TextureImpl>();
+    impl->name = path;
+    // Atlas pages are large: read them when they are first drawn, and let go of the pixels once the
+    // renderer has its copy (they are read again from the file if a new renderer needs them).
+    int w = 0, h = 0;
+    if (PngSize(path, w, h)) {
+        impl->w = w;
+        impl->h = h;
+        impl->path = path;
+        return std::shared_ptr<Texture>(new Texture(std::move(impl)));
+    }
     Image img = Image::Load(path);
     if (img.empty()) return nullptr;
-    auto impl = std::make_unique<TextureImpl>();
     impl->w = img.width;
     impl->h = img.height;
-    impl->name = path;
     impl->pixels = std::move(img);
     return std::shared_ptr<Texture>(new Texture(std::move(impl)));
 }
