@@ -84,8 +84,11 @@ bool Autoplay::TargetPoint(Vec2& out) {
 
 void Autoplay::Battle() {
     Engine& e = Engine::Current();
-    auto* mage = e.FindObjectOfType<PlayerMageController>();
-    auto* traj = e.FindObjectOfType<TrajectoryController>(true);
+    // Looked up again only when the cached ones are gone (a new battle).
+    if (!mage_) mage_ = e.FindObjectOfType<PlayerMageController>();
+    if (!traj_) traj_ = e.FindObjectOfType<TrajectoryController>(true);
+    PlayerMageController* mage = mage_.get();
+    TrajectoryController* traj = traj_.get();
     if (!mage || !mage->isAlive() || !traj) {
         if (pressed_) {
             Push(static_cast<int>(PointerPhase::Up), current_);

@@ -5,6 +5,12 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Object.h"
+
+namespace qm {
+class PlayerMageController;
+class TrajectoryController;
+}  // namespace qm
 
 namespace qm::app {
 
@@ -35,6 +41,8 @@ private:
     Vec2 lastDir_{};
     Vec2 target_{};
     bool pressed_ = false;
+    Ref<PlayerMageController> mage_;
+    Ref<TrajectoryController> traj_;
     std::mt19937 rng_{7};
 };
 
