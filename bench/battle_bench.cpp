@@ -133,6 +133,7 @@ int main(int argc, char** argv) {
     setenv("SDL_VIDEODRIVER", "offscreen", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     double seconds = argc > 1 ? std::atof(argv[1]) : 60;
+    if (seconds <= 0) seconds = 60;  // other benchmark flags may be passed through
     if (!std::getenv("QM_CONTENT_DIR")) Paths::SetContentDir(QM_CONTENT_DIR);
     auto dir = std::filesystem::temp_directory_path() / "qm_battle_bench";
     std::filesystem::remove_all(dir);
