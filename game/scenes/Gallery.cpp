@@ -25,6 +25,21 @@ namespace qm::game {
 
 namespace fs = std::filesystem;
 
+std::unique_ptr<Engine> MakeSheetEngine(int width, int height) {
+    EngineConfig cfg;
+    cfg.virtualClock = true;
+    cfg.screenWidth = width;
+    cfg.screenHeight = height;
+    auto engine = std::make_unique<Engine>(cfg);
+    RenderOptions ro;
+    ro.width = width;
+    ro.height = height;
+    ro.headless = true;
+    ro.contentDir = Paths::BuildContentDir().string();
+    if (!engine->System<RenderSystem>().Init(ro)) return nullptr;
+    return engine;
+}
+
 namespace {
 
 struct Entry {
@@ -71,17 +86,9 @@ bool RenderSheet(const std::string& title, const std::vector<Entry>& entries, co
     const float header = 0.8f;
     const int height = static_cast<int>((rows * cellH + header) * pxPerUnit);
 
-    EngineConfig cfg;
-    cfg.virtualClock = true;
-    cfg.screenWidth = width;
-    cfg.screenHeight = height;
-    Engine engine(cfg);
-    RenderOptions ro;
-    ro.width = width;
-    ro.height = height;
-    ro.headless = true;
-    ro.contentDir = Paths::BuildContentDir().string();
-    if (!engine.System<RenderSystem>().Init(ro)) return false;
+    auto sheet = MakeSheetEngine(width, height);
+    if (!sheet) return false;
+    Engine& engine = *sheet;
 
     engine.RegisterScene("Sheet", [&](Scene& s) {
         GameObject* camGo = s.CreateObject("Camera");

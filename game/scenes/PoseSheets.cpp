@@ -130,17 +130,9 @@ bool RenderFigureSheet(const std::string& figure, const fs::path& file) {
     const float ppu = std::clamp(90.0f * 2.9f / figH, 60.0f, 150.0f);
     const int width = static_cast<int>(totalW * ppu), height = static_cast<int>(totalH * ppu);
 
-    EngineConfig cfg;
-    cfg.virtualClock = true;
-    cfg.screenWidth = width;
-    cfg.screenHeight = height;
-    Engine engine(cfg);
-    RenderOptions ro;
-    ro.width = width;
-    ro.height = height;
-    ro.headless = true;
-    ro.contentDir = Paths::BuildContentDir().string();
-    if (!engine.System<RenderSystem>().Init(ro)) return false;
+    auto sheet = MakeSheetEngine(width, height);
+    if (!sheet) return false;
+    Engine& engine = *sheet;
 
     std::vector<std::unique_ptr<GameObject>> templates;
     std::map<std::string, GameObject*> byController;
