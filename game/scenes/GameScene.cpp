@@ -109,6 +109,7 @@ public:
     float respawnDelay = 4;
 
     void Start() override {
+        CharacterEnemy::difficulty = 0;  // every battle starts afresh
         living.resize(slots.size());
         freeSince.assign(slots.size(), -1);
         for (size_t i = 0; i < slots.size(); ++i) Spawn(i);
@@ -129,6 +130,8 @@ private:
         if (!t) return;
         living[i] = Instantiate(*t, Vec3{slots[i], 0, 0});
         freeSince[i] = -1;
+        // Each newcomer is a little faster and surer, as spawned enemies are.
+        if (auto* c = living[i]->GetComponent<CharacterEnemy>()) c->IncreaseDifficulty();
     }
 };
 
