@@ -1,6 +1,8 @@
 #include "game/scenes/GameSetup.h"
 
+#include <fstream>
 #include <iostream>
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
@@ -14,12 +16,31 @@
 #include "engine/ui/RectTransform.h"
 #include "game/core/Data_LoaderController.h"
 #include "game/core/ScenesLoadManager.h"
+#include "game/core/TimeManager.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/scenes/ContentCheck.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
 
 namespace qm::game {
+
+namespace {
+// Web addresses and service ids are settings of the build, kept in content/settings.json.
+void ReadBuildSettings() {
+    std::ifstream f(Paths::ContentDir() / "settings.json");
+    if (!f) {
+        Log::Warn("No content/settings.json; the built-in service addresses are used");
+        return;
+    }
+    auto j = nlohmann::json::parse(f, nullptr, false);
+    if (!j.is_object()) {
+        Log::Error("content/settings.json is not a JSON object; the built-in service addresses are used");
+        return;
+    }
+    if (j.contains("WorldTimeUrl") && j["WorldTimeUrl"].is_string())
+        TimeManager::serviceUrl = j["WorldTimeUrl"].get<std::string>();
+}
+}  // namespace
 
 bool Boot(Engine& engine, const BootOptions& opt) {
     // The store first: every manager may read progress in its Init.
@@ -44,6 +65,8 @@ bool Boot(Engine& engine, const BootOptions& opt) {
     AudioOptions ao;
     ao.nullDevice = opt.headless;
     engine.System<AudioSystem>().Open(ao);
+
+    ReadBuildSettings();
 
     // Broken content is reported, never fatal: the game runs with placeholders.
     for (const auto& problem : CollectContentProblems()) Log::Error("content: {}", problem);
