@@ -51,30 +51,50 @@ const char* KindName(int t) {
     return names[(t >= 0 && t < 9) ? t : 0];
 }
 
+/// Particles that fade and shrink over their life, in world space on the effects layer. `spread` is
+/// the lower end of the lifetime and size ranges as a fraction of their upper ends.
+ParticleSystem* Particles(GameObject& g, std::string_view sprite, Color color, float life, float speed,
+                          float size, float spread, float radius, float alphaStart, float sizeEnd,
+                          bool additive) {
+    auto* ps = g.AddComponent<ParticleSystem>();
+    ps->startLifetimeMin = life * (spread + 0.1f);
+    ps->startLifetimeMax = life;
+    ps->startSpeedMax = speed;
+    ps->startSizeMin = size * (spread + 0.1f);
+    ps->startSizeMax = size;
+    ps->startColor = color;
+    ps->shape = ParticleShape::Circle;
+    ps->radius = radius;
+    ps->simulationSpace = SimulationSpace::World;
+    ps->alphaOverLifetime = {true, alphaStart, 0};
+    ps->sizeOverLifetime = {true, 1, sizeEnd};
+    ps->sortingLayerName = "Effects";
+    if (!sprite.empty()) ps->sprite = Sprites::Get(sprite);
+    ps->SetAdditive(additive);
+    return ps;
+}
+
 /// A one-shot burst of `count` particles.
 ParticleSystem* Burst(GameObject& g, std::string_view sprite, Color color, int count, float life, float speed,
                       float size, bool additive) {
-    auto* ps = g.AddComponent<ParticleSystem>();
+    auto* ps = Particles(g, sprite, color, life, speed, size, 0.5f, 0.2f, 1, 0.3f, additive);
     ps->looping = false;
     ps->duration = life;
     ps->rateOverTime = 0;
     ps->bursts = {ParticleBurst{0, count, 1, 0.01f}};
-    ps->startLifetimeMin = life * 0.6f;
-    ps->startLifetimeMax = life;
     ps->startSpeedMin = speed * 0.4f;
-    ps->startSpeedMax = speed;
-    ps->startSizeMin = size * 0.6f;
-    ps->startSizeMax = size;
-    ps->startColor = color;
-    ps->shape = ParticleShape::Circle;
-    ps->radius = 0.2f;
-    ps->simulationSpace = SimulationSpace::World;
-    ps->alphaOverLifetime = {true, 1, 0};
-    ps->sizeOverLifetime = {true, 1, 0.3f};
-    ps->sortingLayerName = "Effects";
     ps->startRotationMax = 360;
-    if (!sprite.empty()) ps->sprite = Sprites::Get(sprite);
-    ps->SetAdditive(additive);
+    return ps;
+}
+
+/// A looping soft glow (the charged look of a ball, flames on a burning figure...).
+ParticleSystem* Glow(GameObject& g, std::string_view sprite, Color color, float rate, float life, float size,
+                     float speed) {
+    auto* ps = Particles(g, sprite, color, life, speed, size, 0.6f, 0.15f, 0.9f, 0.4f, true);
+    ps->looping = true;
+    ps->duration = 1;
+    ps->rateOverTime = rate;
+    ps->startSpeedMin = speed * 0.3f;
     return ps;
 }
 
@@ -88,31 +108,6 @@ std::unique_ptr<GameObject> ImpactTemplate(int kind) {
     ps->sizeOverLifetime = {true, 0.55f, 1.25f};
     ps->radius = 0.01f;
     return t;
-}
-
-/// A looping soft glow (the charged look of a ball, flames on a burning figure...).
-ParticleSystem* Glow(GameObject& g, std::string_view sprite, Color color, float rate, float life, float size,
-                     float speed) {
-    auto* ps = g.AddComponent<ParticleSystem>();
-    ps->looping = true;
-    ps->duration = 1;
-    ps->rateOverTime = rate;
-    ps->startLifetimeMin = life * 0.7f;
-    ps->startLifetimeMax = life;
-    ps->startSpeedMin = speed * 0.3f;
-    ps->startSpeedMax = speed;
-    ps->startSizeMin = size * 0.7f;
-    ps->startSizeMax = size;
-    ps->startColor = color;
-    ps->shape = ParticleShape::Circle;
-    ps->radius = 0.15f;
-    ps->simulationSpace = SimulationSpace::World;
-    ps->alphaOverLifetime = {true, 0.9f, 0};
-    ps->sizeOverLifetime = {true, 1, 0.4f};
-    ps->sortingLayerName = "Effects";
-    if (!sprite.empty()) ps->sprite = Sprites::Get(sprite);
-    ps->SetAdditive(true);
-    return ps;
 }
 
 template <class K>
