@@ -26,8 +26,8 @@ const std::set<std::string> kNotBuiltYet = {
     "ButtonClick", "ButtonPlayClick", "ButtonShopBuy", "ButtonShopEquip", "ButtonShopUnequip",
     "ButtonShopUpgrade",
     // enemy kinds and their defences
-    "BowPull", "GolemThrow", "StoneHit", "SwordBlow", "OrkBlow", "ShieldBlock", "ShieldWoodHit",
-    "ShieldCrack", "ShieldBreak", "HelmetDeflect", "HelmetBreak", "BombFuse", "Teleport", "EnemyShieldUp",
+    "BowPull", "SwordBlow", "OrkBlow", "ShieldBlock", "ShieldWoodHit", "ShieldCrack", "ShieldBreak",
+    "HelmetDeflect", "HelmetBreak", "BombFuse", "EnemyShieldUp",
     // status effects of the damage reactions
     "Shatter", "Burn", "PoisonBubble", "ElectricShock", "BlackHole", "LifeSteal",
     // skills
