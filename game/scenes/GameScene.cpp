@@ -18,6 +18,7 @@
 #include "game/combat/PlayerTapZone.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/projectiles/ParametrLevel.h"
+#include "game/scenes/BattleUi.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
@@ -204,6 +205,7 @@ void BuildGameScene(Scene& s) {
     hm->Healthbar = health;
     hm->PlayerController = mage->GetComponent<PlayerMageController>();
     hud->transform().Find("ChargeGauge")->gameObject()->AddComponent<ChargeMeter>()->slider = charge;
+    AddBattleUi(s);
 }
 
 }  // namespace qm::game
