@@ -19,6 +19,7 @@
 #include "game/combat/TrajectoryController.h"
 #include "game/enemies/Spawning.h"
 #include "game/projectiles/ParametrLevel.h"
+#include "game/scenes/BattleUi.h"
 #include "game/scenes/EnemyTemplates.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Rigs.h"
@@ -144,6 +145,7 @@ void BuildGameScene(Scene& s) {
     hm->PlayerController = mage->GetComponent<PlayerMageController>();
     hud->transform().Find("ChargeGauge")->gameObject()->AddComponent<ChargeMeter>()->slider = charge;
     if (TutorialDue()) BuildTutorial(s, hud, spawner);
+    AddBattleUi(s);
 }
 
 }  // namespace qm::game

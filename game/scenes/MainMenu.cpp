@@ -6,6 +6,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/core/ScenesLoadManager.h"
 #include "game/scenes/SceneBuilders.h"
+#include "game/scenes/UIButtons.h"
 
 namespace qm::game {
 
@@ -33,8 +34,11 @@ void BuildMainMenu(Scene& s) {
     img->raycastTarget = false;
 
     Button* play = UI::MakeButton(canvas, "PlayButton", "ui/button_green", {300, 110}, {0, -60}, "Play", 44);
-    play->onClick.AddListener([] { ScenesLoadManager::LoadScene("GameScene", true); });
-    Button* test = UI::MakeButton(canvas, "TestButton", "ui/button", {200, 70}, {0, -190}, "Test", 26);
+    play->onClick.AddListener([] { UIButtons::LoadGameScene(true); });
+    Button* quick = UI::MakeButton(canvas, "PlayNoChargeButton", "ui/button_orange", {300, 70}, {0, -165},
+                                   "Play without charging", 24);
+    quick->onClick.AddListener([] { UIButtons::LoadGameScene(false); });
+    Button* test = UI::MakeButton(canvas, "TestButton", "ui/button", {200, 70}, {0, -250}, "Test", 26);
     test->onClick.AddListener([] { ScenesLoadManager::LoadScene("TestScene", true); });
 }
 
