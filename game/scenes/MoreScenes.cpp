@@ -4,6 +4,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/presentation/MenuNavigator.h"
 #include "game/scenes/BattleProbe.h"
 #include "game/scenes/Gallery.h"
 #include "game/scenes/GameScene.h"
@@ -27,7 +28,7 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
         p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
 }
 
-void HandleBackKey() {}
+void HandleBackKey() { MenuNavigator::HandleBack(); }
 
 bool FindTapTarget(Engine& engine, const std::string& name, Vec2& screenPoint) {
     GameObject* go = engine.FindObjectByName(name);
