@@ -18,6 +18,7 @@
 #include "game/core/ScenesLoadManager.h"
 #include "game/core/TimeManager.h"
 #include "game/core/WorldClock.h"
+#include "game/platform/DesktopRewardedVideo.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/scenes/ContentCheck.h"
 #include "game/scenes/SceneBuilders.h"
@@ -67,6 +68,7 @@ bool Boot(Engine& engine, const BootOptions& opt) {
     engine.System<AudioSystem>().Open(ao);
 
     ReadBuildSettings();
+    InstallDesktopRewardedVideo(ReadDesktopVideoSettings((Paths::ContentDir() / "settings.json").string()));
 
     // Broken content is reported, never fatal: the game runs with placeholders.
     for (const auto& problem : CollectContentProblems()) Log::Error("content: {}", problem);
