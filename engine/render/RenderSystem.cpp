@@ -415,7 +415,7 @@ public:
 };
 
 bool RenderSystemImpl::Open(const RenderOptions& opt) {
-    DriverAllocations driver;
+    [[maybe_unused]] DriverAllocations driver;
     if (opt.headless) {
         // The hint wins over a desktop session, so a headless run never opens a window.
         SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");

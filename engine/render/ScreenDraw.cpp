@@ -212,7 +212,9 @@ void DrawList::DrawFilled(Rect r, const Sprite& sprite, Color color, FillMethod 
         if (rel < 0) rel += 360.0f;
         if (rel > 1e-3f && rel < std::fabs(sweep) - 1e-3f) between[nb++] = rel;
     }
-    std::sort(between, between + nb);
+    // At most four angles; by hand, because GCC 12 misreads std::sort's bounds on this array.
+    for (int i = 1; i < nb; ++i)
+        for (int j = i; j > 0 && between[j] < between[j - 1]; --j) std::swap(between[j], between[j - 1]);
     for (int i = 0; i < nb; ++i) angles[na++] = start + (sweep < 0 ? -between[i] : between[i]);
     angles[na++] = start + sweep;
     const Color32 k = C32(color);

@@ -191,7 +191,7 @@ void ButtonContinueGame::CalculateContinuePrice() {
         return;
     }
     _price = o.price;
-    if (_tf) _tf->SetText("-" + std::to_string(_price));
+    if (_tf) _tf->SetText(std::string("-").append(std::to_string(_price)));
 }
 
 void ButtonContinueGame::Update() {

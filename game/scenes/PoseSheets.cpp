@@ -70,7 +70,9 @@ std::vector<Cell> CellsFor(const FigureSpec& spec) {
                 cell.state = st.name;
                 cell.time = t;
                 cell.label = st.name;
-                if (times.size() > 1) cell.label += " " + std::to_string(static_cast<int>(t * 100)) + "%";
+                if (times.size() > 1)
+                    cell.label +=
+                        std::string(" ").append(std::to_string(static_cast<int>(t * 100))).append("%");
                 if (st.isBlend()) cell.label += " (" + st.blendParameter + " 1)";
                 StateParameters(*c, st, cell);
                 cells.push_back(std::move(cell));

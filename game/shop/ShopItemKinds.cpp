@@ -73,9 +73,9 @@ void ShopItemStaff::Init() {
         });
         std::string d = _staff->Description.empty() ? std::string() : ShopText(_staff->Description);
         if (ProjectileItem* ball = ProjectilesManager::GetMagicBallByID(_staff->BallID)) {
-            d += "\n" + ShopText("Uses:") + " " + ShopText(ball->Name) + " (" + ShopText(ball->Description) +
-                 ")";
-            d += "\n" + ShopText("Damage:") + " " + fmt::format("{}", ball->Damage);
+            d += fmt::format("\n{} {} ({})", ShopText("Uses:"), ShopText(ball->Name),
+                             ShopText(ball->Description));
+            d += fmt::format("\n{} {}", ShopText("Damage:"), ball->Damage);
         }
         d += _staff->Prefab ? BuffLines(_staff->Prefab, true) : BuffLines(_staff->Buffs, true);
         Description = d;

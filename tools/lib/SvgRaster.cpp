@@ -7,17 +7,30 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
-#include <regex>
 #include <sstream>
 
 namespace qm::tools {
 namespace {
 
+// The value of `name="..."` or `name='...'` where the name follows a space or '<'. A plain scan:
+// std::regex here cost build time and warnings for a fixed pattern.
 std::optional<std::string> AttributeOf(const std::string& tag, const std::string& name) {
-    const std::regex re("[\\s<]" + name + "\\s*=\\s*(\"([^\"]*)\"|'([^']*)')");
-    std::smatch m;
-    if (!std::regex_search(tag, m, re)) return std::nullopt;
-    return m[2].matched ? m[2].str() : m[3].str();
+    auto space = [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    };
+    for (size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+        if (at == 0 || !(space(tag[at - 1]) || tag[at - 1] == '<')) continue;
+        size_t i = at + name.size();
+        while (i < tag.size() && space(tag[i])) ++i;
+        if (i >= tag.size() || tag[i] != '=') continue;
+        ++i;
+        while (i < tag.size() && space(tag[i])) ++i;
+        if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+        size_t end = tag.find(tag[i], i + 1);
+        if (end == std::string::npos) continue;
+        return tag.substr(i + 1, end - i - 1);
+    }
+    return std::nullopt;
 }
 
 std::vector<double> Numbers(const std::string& s) {
