@@ -19,6 +19,8 @@ using namespace qm;
 int main(int argc, char** argv) {
     CLI::App cli{"Quillmoor: a stick-figure mage battles waves of enemies with charged magic balls."};
     cli.set_version_flag("--version", std::string("quillmoor ") + QM_VERSION);
+    // An option given twice takes its last value, so defaults put first (./run) yield to the user's.
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app::RunOptions opt;
     std::string size;
     bool offline = false;
