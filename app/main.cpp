@@ -7,6 +7,7 @@
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "game/scenes/GameSetup.h"
 
 #ifndef QM_VERSION
@@ -17,6 +18,23 @@ using namespace qm;
 
 static bool ParseSize(const std::string& s, int& w, int& h) {
     return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
+}
+
+// Prints the store as JSON without changing anything on disk: no folder is created,
+// no file written, locked or moved aside.
+static int DumpSavedStore(const std::filesystem::path& dataDir) {
+    PrefsReadResult r = PreferenceStore::OpenForReading(dataDir);
+    if (r.missing) {
+        std::cerr << "save dump: no saved progress in " << dataDir.string() << " (the store is empty)\n";
+        std::cout << "{}\n";
+        return 0;
+    }
+    if (!r.store) {
+        std::cerr << "save dump: " << r.error << "\n";
+        return 1;
+    }
+    std::cout << r.store->DumpJson() << "\n";
+    return 0;
 }
 
 int main(int argc, char** argv) {
@@ -63,8 +81,10 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (*dump) {
+        // --data-dir counts wherever it stands: after "dump" or before "save".
+        if (dumpDir.empty()) dumpDir = opt.dataDir;
         if (!dumpDir.empty()) Paths::SetDataDir(dumpDir);
-        return game::DumpSave(std::cout);
+        return DumpSavedStore(Paths::DataDir());
     }
     if (*check) return game::CheckContent(std::cout);
     if (*gallery) return game::RenderGallery(galleryOut);
