@@ -21,6 +21,8 @@ public:
     static constexpr std::string_view kMusicKey = "SettingsMusic";
     /// Engine store key where a stored "PlayerItems" that cannot be read is kept.
     static constexpr std::string_view kUnreadableItemsKey = "PlayerItems.unreadable";
+    /// The ball of a battle with no ball equipped.
+    static constexpr std::string_view kFallbackBall = "frbl";
 
     /// The live player record, set by Init.
     static qm::PlayerItems Items;

@@ -10,6 +10,7 @@
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/JsonReader.h"
 #include "engine/core/Paths.h"
+#include "game/core/WorldClock.h"
 #include "game/player/CatalogueLoader.h"
 #include "game/presentation/SoundsManager.h"
 
@@ -190,6 +191,9 @@ std::vector<std::string> CollectContentProblems() {
             out.begin() + static_cast<std::ptrdiff_t>(syntaxEnd))
             out.push_back(std::move(p));
     for (auto& p : CheckCatalogues(root)) out.push_back(std::move(p));
+    if (std::ifstream f(root / "settings.json"); f)
+        for (auto& p : WorldClock::CheckSettings(nlohmann::json::parse(f, nullptr, false)))
+            out.push_back(std::move(p));
     return out;
 }
 
