@@ -21,6 +21,7 @@
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
+#include "game/scenes/SkillTemplates.h"
 #include "game/scenes/Templates.h"
 
 namespace qm::game {
@@ -204,6 +205,7 @@ void BuildGameScene(Scene& s) {
     hm->Healthbar = health;
     hm->PlayerController = mage->GetComponent<PlayerMageController>();
     hud->transform().Find("ChargeGauge")->gameObject()->AddComponent<ChargeMeter>()->slider = charge;
+    BuildBattleSkills(s, mage, hud);
 }
 
 }  // namespace qm::game

@@ -6,6 +6,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/core/ScenesLoadManager.h"
 #include "game/scenes/SceneBuilders.h"
+#include "game/scenes/SkillTemplates.h"
 
 namespace qm::game {
 
@@ -36,6 +37,7 @@ void BuildMainMenu(Scene& s) {
     play->onClick.AddListener([] { ScenesLoadManager::LoadScene("GameScene", true); });
     Button* test = UI::MakeButton(canvas, "TestButton", "ui/button", {200, 70}, {0, -190}, "Test", 26);
     test->onClick.AddListener([] { ScenesLoadManager::LoadScene("TestScene", true); });
+    BuildSkillSlots(canvas, {0, 90});
 }
 
 }  // namespace qm::game
