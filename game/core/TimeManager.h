@@ -46,6 +46,7 @@ public:
 
 private:
     RoutineId slowRoutine_ = 0;
+    int failures_ = 0;  // world-time requests failed in a row
 };
 
 }  // namespace qm

@@ -102,7 +102,7 @@ public:
     Ref<UIImage> image;
     void Update() override {
         if (UIImage* img = image.get())
-            img->color = Color(0.35f, 0.55f, 1.0f, (1 - TimeManager::timeScale) * 0.45f);
+            img->color = Color(0.35f, 0.55f, 1.0f, (1 - TimeManager::timeScale) * 0.6f);
     }
 };
 
@@ -237,7 +237,7 @@ std::unique_ptr<GameObject> CooldownTemplate() {
 }
 
 std::unique_ptr<GameObject> AllHitSpark() {
-    return BurstTemplate("SkillBlowSpark", "effects/lightning_segment", Color::FromHex("#ffe94a"), 14, 1.6f);
+    return BurstTemplate("SkillBlowSpark", "effects/lightning_segment", Color::FromHex("#ffe94a"), 24, 3.2f);
 }
 
 /// One slot: a round button, the icon in its frame, a small remove button.
@@ -297,6 +297,8 @@ void BuildBattleSkills(Scene& s, GameObject* mage, GameObject* hud) {
             k->HitEffect = StoredTemplate("SkillBlowSpark", AllHitSpark);
         } else if (kind == "MegaBlackHole") {
             BuildBlackHole(Effect(nullptr, s, info, {17, 4}), info);
+        } else if (kind == "PlayerMageController" || kind == "TimeManager") {
+            Effect(nullptr, s, info, {0, 0})->AddComponent<InstantSkill>()->SkillID = info.ID;
         } else if (kind == "MeteorRain") {
             GameObject* go = Effect(nullptr, s, info, {0, 30});
             auto* k = go->AddComponent<MeteorRain>();
@@ -316,10 +318,6 @@ void BuildBattleSkills(Scene& s, GameObject* mage, GameObject* hud) {
     wash->gameObject()->AddComponent<SlowTimeLook>()->image = wash;
     wash->transform().SetAsFirstSibling();
     for (int i = 0; i < 4; ++i) Slot(hud, i, {1, 0}, {-80.0f - (3 - i) * 124.0f, 72}, 108);
-}
-
-void BuildSkillSlots(GameObject* canvas, Vec2 pos) {
-    for (int i = 0; i < 4; ++i) Slot(canvas, i, {0.5f, 0}, {pos.x + (i - 1.5f) * 130.0f, pos.y}, 110);
 }
 
 }  // namespace qm::game

@@ -1,6 +1,6 @@
 #pragma once
 // The battle's skills: one effect object per skill of the catalogue, the blade fan and
-// the four skill buttons; and the equipment screen's skill slots.
+// the four skill buttons.
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 
@@ -13,7 +13,5 @@ namespace qm::game {
 /// Puts the mage under its place (the PlayerMarker the enemies aim at, where the decoy stands), adds
 /// every skill effect object, the blade fan and the skill buttons on `hud`.
 void BuildBattleSkills(Scene& s, GameObject* mage, GameObject* hud);
-/// Four equipped-skill slots with their remove buttons, centred at `pos` on the canvas.
-void BuildSkillSlots(GameObject* canvas, Vec2 pos);
 
 }  // namespace qm::game

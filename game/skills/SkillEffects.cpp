@@ -316,7 +316,8 @@ void ForceShield::OnTriggerEnter2D(Collider2D& other) {
     if (isCompleted || closing_) return;
     GameObject* go = other.gameObject();
     if (!go || go->CompareTag(gameObject()->tag)) return;
-    if (HasComponentNamed(*go, "EnemySwordsmanController")) return;
+    if (HasComponentNamed(*go, "EnemySwordsmanController") || HasComponentNamed(*go, "EnemySwordsmanControllerOld"))
+        return;
     Projectile* p = ProjectileOf(*go);
     if (!p || p->isCollided) return;
     if (Animator* a = animator.get()) {

@@ -208,6 +208,16 @@ private:
     Ref<GameObject> template_;
 };
 
+/// A skill whose effect lives elsewhere (the mage's heal and vampire shots, the time control):
+/// its use ends at once, and its ready timer still announces when it may be used again.
+class InstantSkill : public Skill {
+public:
+    QM_COMPONENT(InstantSkill)
+
+protected:
+    void Begin() override { DisableComplete(); }
+};
+
 /// Whether the object or one above it carries a component of this type name (for kinds this
 /// library cannot see, such as the swordsman and the helmet).
 bool HasComponentNamed(const GameObject& go, std::string_view typeName);

@@ -72,7 +72,9 @@ TEST_P(Reflection, SendsTheShotBackAsTheMagesOwnSoItStrikesEnemies) {
     EXPECT_TRUE(shot->gameObject()->CompareTag("Player")) << "turned to the shield's side";
     EXPECT_GT(shot->body()->velocity().x, 0) << "flying back at the enemies";
     EXPECT_FALSE(shot->isCollided) << "a shield is not a target: the shot flies on";
-    if (c.withHealth) EXPECT_FLOAT_EQ(static_cast<HealthShield*>(shield)->health, 20);
+    if (c.withHealth) {
+        EXPECT_FLOAT_EQ(static_cast<HealthShield*>(shield)->health, 20);
+    }
 
     RunUntil([&] { return enemy->Damaged > 0; }, 2);
     EXPECT_GT(enemy->Damaged, 0) << "the reflected shot strikes the enemy";

@@ -86,6 +86,17 @@ INSTANTIATE_TEST_SUITE_P(Skills, ReadyEvent,
                                            ReadyCase{"LongUse", "long", 15.5, 15.5}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+TEST_F(SkillTest, SkillsWithoutAnEffectObjectAnnounceReadinessToo) {
+    Record({"Skill_heal_Ready"});
+    auto* k = SkillObject<InstantSkill>("heal");
+    Send("Start_Skill_heal");
+    EXPECT_FALSE(k->gameObject()->activeSelf()) << "the mage heals; the use is over at once";
+    engine.RunSeconds(19.9);
+    EXPECT_EQ(Count("Skill_heal_Ready"), 0);
+    engine.RunSeconds(0.2);
+    EXPECT_EQ(Count("Skill_heal_Ready"), 1);
+}
+
 TEST_F(SkillTest, APressDuringAUseChangesNothing) {
     auto* k = SkillObject<HealthShieldAbsorber>("hsab");
     Send("Start_Skill_hsab");
