@@ -20,6 +20,7 @@
 #include "game/core/GameEvents.h"
 #include "game/enemies/Runners.h"
 #include "game/presentation/effects/FadeAndDestroy.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {
@@ -27,20 +28,10 @@ namespace qm {
 // ---------------------------------------------------------------- kill counts
 
 namespace BattleKills {
-namespace {
-int g_battle = 0;
-int g_lifetime = 0;
-}  // namespace
-int Battle() { return g_battle; }
-int Lifetime() { return g_lifetime; }
-void SetBattle(int kills) { g_battle = kills; }
-void Refresh() {}
-/// Counts one kill (the spawner hears "EnemyDie").
-void CountKill() {
-    ++g_battle;
-    ++g_lifetime;
-}
-void Reset() { g_battle = g_lifetime = 0; }
+int Battle() { return StatisticsManager::EnemyKilledLastLevel; }
+int Lifetime() { return StatisticsManager::EnemyKilledTotal; }
+void SetBattle(int kills) { StatisticsManager::EnemyKilledLastLevel = kills; }
+void Refresh() { StatisticsManager::ForceRefresh(); }
 }  // namespace BattleKills
 
 // ---------------------------------------------------------------- entries
@@ -139,17 +130,13 @@ void EnemySpawner::Start() {
 
 void EnemySpawner::OnEnable() {
     EventManager::StartListening(Events::TutorialComplete, this, &EnemySpawner::OnTutorialComplete);
-    EventManager::StartListening(Events::EnemyDie, this, &EnemySpawner::OnEnemyDie);
 }
 
 void EnemySpawner::OnDisable() {
     EventManager::StopListening(Events::TutorialComplete, this, &EnemySpawner::OnTutorialComplete);
-    EventManager::StopListening(Events::EnemyDie, this, &EnemySpawner::OnEnemyDie);
 }
 
 void EnemySpawner::OnTutorialComplete() { waitForTutorial = false; }
-
-void EnemySpawner::OnEnemyDie(const EventParam&) { BattleKills::CountKill(); }
 
 void EnemySpawner::Count(const Spawned& entry) {
     for (auto& [name, n] : spawnsByKind)
@@ -347,7 +334,6 @@ void ResetEnemyStatics() {
     EnemyHelmet::helmetIndex = 0;
     TutorialDummy::ResetStatics();
     EnemySpawner::ResetStatics();
-    BattleKills::Reset();
 }
 
 }  // namespace qm

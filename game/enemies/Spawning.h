@@ -154,7 +154,6 @@ public:
 
 private:
     void OnTutorialComplete();
-    void OnEnemyDie(const class EventParam&);
     void Count(const Spawned& entry);
 };
 
@@ -218,7 +217,7 @@ private:
     bool Read(double& n) const;
 };
 
-/// Every class-wide value of the enemies: difficulty, helmet index, dummy counter, spawns.
+/// Every class-wide value of the enemies: difficulty, helmet index, dummy counter, spawn counts.
 void ResetEnemyStatics();
 
 }  // namespace qm
