@@ -1,6 +1,7 @@
 #pragma once
 // An engine on the virtual clock with a fresh store, the bus and the statistics
-// manager; the store can be reopened from its folder to stand in for a new run.
+// manager (both surviving scene loads, as the game's do); the store can be reopened from its folder to stand
+// in for a new run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -27,7 +28,7 @@ protected:
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
         OpenStore();
-        engine.CreateObject("EventManager")->AddComponent<EventManager>();
+        engine.persistentScene().CreateObject("EventManager")->AddComponent<EventManager>();
         stats = NewManager();
     }
     void TearDown() override {
@@ -57,7 +58,8 @@ protected:
         return stats = NewManager();
     }
     StatisticsManager* NewManager() {
-        auto* m = engine.CreateObject("StatisticsManager")->AddComponent<StatisticsManager>();
+        auto* m =
+            engine.persistentScene().CreateObject("StatisticsManager")->AddComponent<StatisticsManager>();
         m->Init();
         return m;
     }
