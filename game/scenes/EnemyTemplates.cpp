@@ -266,7 +266,7 @@ void AddDefence(GameObject& root, std::string_view kind) {
         auto* t = d->AddComponent<EnemyCharacterDefenceTeleport>();
         t->CooldownTime = 6;
         t->DetectionRadius = 5;
-        t->DetectionHeight = 1.2f;
+        t->DetectionHeight = 3.5f;
         // Shooters land on the ground line somewhere in the right half.
         t->TeleportZone = {2, 0, 20, 0.01f};
         t->boxSize = {5, 7};
@@ -277,7 +277,7 @@ void AddDefence(GameObject& root, std::string_view kind) {
         auto* s = d->AddComponent<EnemyCharacterDefenceShield>();
         s->CooldownTime = 5;
         s->DetectionRadius = 5;
-        s->DetectionHeight = 1.2f;
+        s->DetectionHeight = 3.5f;
         s->ShieldPrefab = TemplateStore::Current().Get("EnemyShieldBubble");
     }
 }
