@@ -7,6 +7,7 @@
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "game/scenes/Gallery.h"
 #include "game/scenes/GameSetup.h"
 
 #ifndef QM_VERSION
@@ -61,6 +62,9 @@ int main(int argc, char** argv) {
     std::string galleryOut = "gallery";
     gallery->add_option("--out", galleryOut, "Folder for the PNG sheets");
     gallery->fallthrough();
+    bool galleryScreens = false;
+    gallery->add_flag("--screens", galleryScreens,
+                      "Render every menu screen and dialog in every language at two screen shapes instead");
 
     try {
         cli.parse(argc, argv);
@@ -85,7 +89,8 @@ int main(int argc, char** argv) {
         return game::DumpSave(std::cout);
     }
     if (*check) return game::CheckContent(std::cout);
-    if (*gallery) return game::RenderGallery(galleryOut);
+    if (*gallery)
+        return galleryScreens ? game::RenderScreenTour(galleryOut) : game::RenderGallery(galleryOut);
     if (!opt.dataDir.empty()) Paths::SetDataDir(opt.dataDir);
     return app::Run(opt);
 }
