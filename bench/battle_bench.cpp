@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -148,6 +149,11 @@ int main(int argc, char** argv) {
     double seconds = argc > 1 ? std::atof(argv[1]) : 60;
     if (seconds <= 0) seconds = 60;  // other benchmark flags may be passed through
     if (!std::getenv("QM_CONTENT_DIR")) Paths::SetContentDir(QM_CONTENT_DIR);
+    // A battle without its art or texts measures nothing worth keeping.
+    if (auto missing = Paths::ContentProblems(); !missing.empty()) {
+        for (const auto& m : missing) std::fprintf(stderr, "battle_bench: %s\n", m.c_str());
+        return 1;
+    }
     auto dir = std::filesystem::temp_directory_path() / "qm_battle_bench";
     std::filesystem::remove_all(dir);
     Paths::SetDataDir(dir);
