@@ -47,9 +47,10 @@ void ReadBuildSettings() {
 bool Boot(Engine& engine, const BootOptions& opt) {
     // The store first: every manager may read progress in its Init.
     auto opened = PreferenceStore::Open(Paths::DataDir());
-    if (opened.status == PrefsOpenStatus::InMemory)
-        Log::Error("Progress cannot be saved this run: the data folder {} is not writable",
-                   Paths::DataDir().string());
+    if (opened.status == PrefsOpenStatus::InMemory || opened.status == PrefsOpenStatus::ReadOnly) {
+        Data_LoaderController::saveBlockedReason = opened.reason;
+        Log::Error("Progress cannot be saved this run: {}", opened.reason);
+    }
     PreferenceStore::SetCurrent(std::move(opened.store));
     Data_LoaderController::Init();
 
