@@ -98,8 +98,9 @@ public:
     bool accelerated = false, present = true, headless = false, software = false, reportedNoCamera = false;
     GpuTexture frame;  // headless runs draw here instead of a window's back buffer
     int hook = -1;
-    bool pace = false;         // vsync asked for: never present faster than the display refreshes
-    uint64_t nextPresent = 0;  // performance counter ticks
+    void (*glFlush)() = nullptr;  // GL renderers, headless: ends every frame's queue
+    bool pace = false;            // vsync asked for: never present faster than the display refreshes
+    uint64_t nextPresent = 0;     // performance counter ticks
 
     // Some displays (virtual X servers, some drivers) ignore vsync and return from a present at
     // once; the game would then spin at thousands of frames per second and a threaded software
@@ -513,6 +514,8 @@ bool RenderSystemImpl::Open(const RenderOptions& opt) {
         outH = h;
     }
     UpdateSize();
+    if (headless && !software && name.rfind("opengl", 0) == 0)
+        glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     Log::Info("Renderer: {} ({}), {}x{} pixels, video driver {}", name,
               accelerated ? "accelerated" : "software", outW, outH,
               SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none");
@@ -583,7 +586,12 @@ void RenderSystem::RenderFrame() {
     auto* world = m.engine.FindSystem<RenderWorld>();
     m.drawnOverlay = world ? &world->overlay() : nullptr;
     m.DrawScreen(m.drawnOverlay);
-    if (m.present && !m.headless) {
+    if (m.headless) {
+        // Nothing presents an off-screen frame, so hand it to the driver now: a GL driver otherwise
+        // queues frame after frame (memory) and draws them all at once much later (a long stall).
+        SDL_RenderFlush(m.renderer);
+        if (m.glFlush) m.glFlush();
+    } else if (m.present) {
         SDL_RenderPresent(m.renderer);
         if (m.pace) m.PaceAfterPresent();
         // The start-up benchmark times a launch up to the first frame on screen.
