@@ -31,6 +31,7 @@ struct AudioSystem::Impl {
         bool ok = false;
         float length = 0;
         Mix_Chunk* chunk = nullptr;  // real device only
+        std::string path;            // compressed clips: decoded on first play, not at preload
         // Resampled copies per pitch (hundredths), with the sample buffers they point into.
         std::map<int, Mix_Chunk*> pitched;
         std::map<int, std::vector<Uint8>> buffers;
@@ -190,7 +191,19 @@ bool AudioSystem::Preload(std::string_view name) {
     if (auto it = clips.find(name); it != clips.end()) return it->second.ok;
     Impl::Clip c;
     std::string path = Resolve(name);
-    if (!null_) {
+    const bool compressed = Lower(std::filesystem::path(path).extension().string()) != ".wav";
+    if (!null_ && compressed) {
+        // Decoding music and long sounds at preload would hold up start-up; only the length is
+        // read now (the stream decoder reads headers), the samples on first play.
+        if (std::filesystem::exists(path)) {
+            if (Mix_Music* m = Mix_LoadMUS(path.c_str())) {
+                c.length = static_cast<float>(std::max(0.0, Mix_MusicDuration(m)));
+                Mix_FreeMusic(m);
+                c.path = path;
+                c.ok = true;
+            }
+        }
+    } else if (!null_) {
         c.chunk = Mix_LoadWAV(path.c_str());
         if (c.chunk) {
             const int bytes = SDL_AUDIO_BITSIZE(impl_->format) / 8;
@@ -240,6 +253,15 @@ VoiceId AudioSystem::Play(std::string_view name, float volume, float pitch, bool
     v.info = {++impl_->nextId, std::string(name), volume, pitch, loop, false, engine_.unscaledTime()};
     v.endsAt = v.info.startedAt + c.length / pitch;
     if (!null_) {
+        if (!c.chunk && !c.path.empty()) {
+            c.chunk = Mix_LoadWAV(c.path.c_str());
+            if (!c.chunk) {
+                impl_->WarnOnce("clip:" + std::string(name),
+                                "Audio clip '" + std::string(name) + "' cannot be decoded (" + c.path + ")");
+                c.path.clear();
+            }
+        }
+        if (!c.chunk) return 0;
         Mix_Chunk* chunk = impl_->Pitched(c, pitch);
         int ch = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
         if (ch < 0 && impl_->channels < kMaxChannels) {

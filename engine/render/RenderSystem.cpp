@@ -98,6 +98,32 @@ public:
     bool accelerated = false, present = true, headless = false, software = false, reportedNoCamera = false;
     GpuTexture frame;  // headless runs draw here instead of a window's back buffer
     int hook = -1;
+    void (*glFlush)() = nullptr;  // GL renderers, headless: ends every frame's queue
+    bool pace = false;            // vsync asked for: never present faster than the display refreshes
+    uint64_t nextPresent = 0;     // performance counter ticks
+
+    // Some displays (virtual X servers, some drivers) ignore vsync and return from a present at
+    // once; the game would then spin at thousands of frames per second and a threaded software
+    // rasteriser queues frames faster than it draws them. Wait out the rest of the refresh.
+    void PaceAfterPresent() {
+        const uint64_t freq = SDL_GetPerformanceFrequency();
+        int hz = 60;
+        SDL_DisplayMode mode;
+        if (window && SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate >= 30)
+            hz = mode.refresh_rate;
+        const uint64_t interval = freq / static_cast<uint64_t>(hz);
+        uint64_t now = SDL_GetPerformanceCounter();
+        if (nextPresent > now && nextPresent - now <= interval) {
+            const uint64_t ms = (nextPresent - now) * 1000 / freq;
+            if (ms > 1) SDL_Delay(static_cast<Uint32>(ms - 1));
+            while ((now = SDL_GetPerformanceCounter()) < nextPresent) {
+            }
+        }
+        // A late frame starts a new schedule instead of rushing to catch up.
+        nextPresent = (nextPresent + interval > now && nextPresent + interval - now <= interval)
+                          ? nextPresent + interval
+                          : now + interval;
+    }
     int outW = 0, outH = 0;
     float pixelScale = 1;
     RenderStats stats;
@@ -447,6 +473,7 @@ bool RenderSystemImpl::Open(const RenderOptions& opt) {
         return window != nullptr;
     };
     const Uint32 vs = opt.vsync && !opt.headless ? SDL_RENDERER_PRESENTVSYNC : 0;
+    pace = vs != 0;
     if (!renderer && !opt.forceSoftware) {
         for (const char* drv : {"opengles2", "opengl"}) {
             if (!makeWindow(SDL_WINDOW_OPENGL)) break;
@@ -487,6 +514,8 @@ bool RenderSystemImpl::Open(const RenderOptions& opt) {
         outH = h;
     }
     UpdateSize();
+    if (headless && !software && name.rfind("opengl", 0) == 0)
+        glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
     Log::Info("Renderer: {} ({}), {}x{} pixels, video driver {}", name,
               accelerated ? "accelerated" : "software", outW, outH,
               SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none");
@@ -557,8 +586,14 @@ void RenderSystem::RenderFrame() {
     auto* world = m.engine.FindSystem<RenderWorld>();
     m.drawnOverlay = world ? &world->overlay() : nullptr;
     m.DrawScreen(m.drawnOverlay);
-    if (m.present && !m.headless) {
+    if (m.headless) {
+        // Nothing presents an off-screen frame, so hand it to the driver now: a GL driver otherwise
+        // queues frame after frame (memory) and draws them all at once much later (a long stall).
+        SDL_RenderFlush(m.renderer);
+        if (m.glFlush) m.glFlush();
+    } else if (m.present) {
         SDL_RenderPresent(m.renderer);
+        if (m.pace) m.PaceAfterPresent();
         // The start-up benchmark times a launch up to the first frame on screen.
         static const bool exitAfterFirst = std::getenv("QM_BENCH_EXIT_AFTER_FIRST_FRAME") != nullptr;
         if (exitAfterFirst) std::_Exit(0);

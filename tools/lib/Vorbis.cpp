@@ -1,6 +1,7 @@
 #include "tools/lib/Vorbis.h"
 
 #include <vorbis/vorbisenc.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -101,6 +102,29 @@ bool WriteOggVorbis(const std::string& path, const std::vector<float>& samples, 
     std::filesystem::rename(tmp, path, ec);
     if (ec) return fail("cannot move the file into place");
     return true;
+}
+
+OggInfo ReadOggVorbis(const std::string& path) {
+    OggInfo out;
+    OggVorbis_File vf;
+    if (ov_fopen(path.c_str(), &vf) != 0) return out;
+    if (const vorbis_info* vi = ov_info(&vf, -1)) {
+        out.channels = vi->channels;
+        out.sampleRate = static_cast<int>(vi->rate);
+        int section = 0;
+        for (;;) {
+            float** pcm = nullptr;
+            const long n = ov_read_float(&vf, &pcm, 4096, &section);
+            if (n < 0) break;  // a damaged packet
+            if (n == 0) {
+                out.ok = true;
+                break;
+            }
+            out.samples.insert(out.samples.end(), pcm[0], pcm[0] + n);
+        }
+    }
+    ov_clear(&vf);
+    return out;
 }
 
 }  // namespace qm::tools

@@ -10,4 +10,14 @@ namespace qm::tools {
 [[nodiscard]] bool WriteOggVorbis(const std::string& path, const std::vector<float>& samples, int sampleRate,
                                   float quality, std::string* error = nullptr);
 
+struct OggInfo {
+    bool ok = false;
+    int channels = 0;
+    int sampleRate = 0;
+    std::vector<float> samples;  // the first channel
+};
+
+/// Decodes an Ogg Vorbis file (libvorbisfile); used by the tests.
+OggInfo ReadOggVorbis(const std::string& path);
+
 }  // namespace qm::tools
