@@ -150,7 +150,7 @@ void BuildGameScene(Scene& s) {
     if (TutorialDue()) BuildTutorial(s, hud, spawner);
     AddBattleUi(s);
     AddBattleSelectors(hud);
-    AddBattleMoneyCounter(hud, {1, 1}, {-20, -40});
+    AddBattleMoneyCounter(hud, {1, 1}, {-120, -40});  // left of the pause button
 }
 
 }  // namespace qm::game

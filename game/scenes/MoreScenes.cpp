@@ -7,6 +7,7 @@
 #include "game/presentation/MenuNavigator.h"
 #include "game/scenes/BattleProbe.h"
 #include "game/scenes/BattleUi.h"
+#include "game/scenes/EnemyTemplates.h"
 #include "game/scenes/Gallery.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GameSetup.h"
@@ -28,7 +29,7 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
                "\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
                p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
                p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null")) +
-           ",\"skill_uses\":" + SkillButtonController::UsesJson();
+           ",\"skill_uses\":" + SkillButtonController::UsesJson() + EnemySummaryJson();
 }
 
 void HandleBackKey() {
