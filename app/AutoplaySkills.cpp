@@ -19,6 +19,8 @@ namespace qm::app {
 namespace {
 /// The finger that taps skills; the aiming drag uses another.
 constexpr int kSkillFinger = 2;
+/// About half the distance from the mage to where enemies come in, world units.
+constexpr float kHalfWay = 40;
 
 struct Battlefield {
     PlayerMageController* mage = nullptr;
@@ -59,9 +61,8 @@ bool AutoplaySkills::Wanted(const std::string& id) {
     if (id == "time") return b.shotsComing >= 2 || (b.healthLeft < 0.5f && b.enemies >= 2);
     if (id == "fsab" || id == "fsrf" || id == "hsab" || id == "hsrf" || id == "fairy" || id == "dummy")
         return b.shotsComing > 0;
-    if (id == "bhole") return b.enemies >= 2 || b.nearest < 30;
-    // The blows on the field: as soon as enemies stand there.
-    return b.enemies >= 2 || (b.enemies > 0 && b.nearest < 30);
+    // The blows on the field: once two enemies stand there, or one has come half way.
+    return b.enemies >= 2 || (b.enemies > 0 && b.nearest < kHalfWay);
 }
 
 void AutoplaySkills::Update() {

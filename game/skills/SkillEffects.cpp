@@ -242,6 +242,7 @@ void FairyProtector::Shoot(Vec2 aim, Collider2D& other, Character* victim, GameO
         t->SetEnabled(true);
     }
     DrawString(false);
+    ProjectileFx::PlaySound("FairyShot");
 
     Vec2 from = arrow->transform().position().xy();
     GameObject* copy = Instantiate(*arrow, Vec3{from.x, from.y, 0}, AngleOf(aim - from));
@@ -316,7 +317,8 @@ void ForceShield::OnTriggerEnter2D(Collider2D& other) {
     if (isCompleted || closing_) return;
     GameObject* go = other.gameObject();
     if (!go || go->CompareTag(gameObject()->tag)) return;
-    if (HasComponentNamed(*go, "EnemySwordsmanController") || HasComponentNamed(*go, "EnemySwordsmanControllerOld"))
+    if (HasComponentNamed(*go, "EnemySwordsmanController") ||
+        HasComponentNamed(*go, "EnemySwordsmanControllerOld"))
         return;
     Projectile* p = ProjectileOf(*go);
     if (!p || p->isCollided) return;
@@ -488,6 +490,7 @@ void MeteorRain::Launch() {
     auto* ball = go->GetComponent<Ball>();
     if (!ball) return;
     ball->forceMuteLaunch = true;
+    ball->HitEvent.Connect([] { ProjectileFx::PlaySound("MeteorImpact"); });
     ball->Launch(Random::Range(0.5f, 1.0f), true);
     ++dropped;
 }

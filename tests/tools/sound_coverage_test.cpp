@@ -27,8 +27,6 @@ const std::set<std::string> kNotBuiltYet = {
     "HelmetDeflect", "HelmetBreak", "BombFuse", "EnemyShieldUp",
     // status effects of the damage reactions
     "Shatter", "Burn", "PoisonBubble", "ElectricShock", "BlackHole", "LifeSteal",
-    // skills
-    "FairyShot", "MeteorImpact",
     // rewards
     "CoinsReward", "ChestOpen", "Achievement"};
 

@@ -2,6 +2,7 @@
 // the fairy archer, the blow on every enemy and the blade fan.
 #include "engine/render/LineRenderer.h"
 #include "game/projectiles/Arrow.h"
+#include "game/projectiles/ProjectileFx.h"
 #include "tests/game/skills/SkillFixture.h"
 
 namespace qm::test {
@@ -278,11 +279,14 @@ TEST_F(Fairy, StrikesAnEnemyThatComesCloseInTheHeadAndTheArrowStaysThere) {
     FairyProtector* fairy = Build({0, 3});
     auto* enemy = Figure<CharacterEnemy>("Enemy", {3, 0});
     enemy->Health = 999;  // the arrow's 1000 is enough
+    std::vector<std::string> sounds;
+    ProjectileFx::soundPlayer = [&](std::string_view name) { sounds.emplace_back(name); };
     Send("Start_Skill_fairy");
     EXPECT_FLOAT_EQ(fairy->shotsCount, 3);
     engine.RunFrames(3);
     EXPECT_FLOAT_EQ(fairy->shotsCount, 2);
     EXPECT_TRUE(enemy->isDead) << "1000 critical damage in the head";
+    EXPECT_NE(std::find(sounds.begin(), sounds.end(), "FairyShot"), sounds.end());
 
     auto arrows = Arrows();
     ASSERT_EQ(arrows.size(), 1u);

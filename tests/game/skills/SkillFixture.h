@@ -4,6 +4,7 @@
 // enemies aim at), and builders for skill objects as the battle scene makes them.
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "game/projectiles/ProjectileFx.h"
 #include "game/skills/Buff.h"
 #include "game/skills/FanShield.h"
 #include "game/skills/Skill.h"
@@ -47,6 +48,7 @@ protected:
                 "Skill_meteor_Ready", "Skill_hsab_Ready", "Skill_dummy_Ready"});
     }
     void TearDown() override {
+        ProjectileFx::soundPlayer = nullptr;
         SkillButtonController::ResetStatics();
         BuffsManager::ResetForTests();
         CombatTest::TearDown();
