@@ -13,6 +13,7 @@
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/TestScene.h"
+#include "game/skills/SkillButtons.h"
 
 namespace qm::game {
 
@@ -28,7 +29,7 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
                "\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
                p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
                p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null")) +
-           EnemySummaryJson();
+           ",\"skill_uses\":" + SkillButtonController::UsesJson() + EnemySummaryJson();
 }
 
 void HandleBackKey() {
