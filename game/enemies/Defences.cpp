@@ -60,8 +60,14 @@ bool ShieldController::Resists(DamageType type) const {
 GameObject* ShieldController::Hit(GameObject* target, Projectile& projectile) {
     if (isBroken) return nullptr;
     if (projectile.DmgType == DamageType::BLACKHOLE) return target;
-    if (Resists(projectile.DmgType)) return target;
-    if (Type != ShieldType::WOODEN) return target;  // iron stays whole
+    if (Resists(projectile.DmgType)) {
+        ProjectileFx::PlaySound(Type == ShieldType::WOODEN ? "ShieldWoodHit" : "ShieldBlock");
+        return target;
+    }
+    if (Type != ShieldType::WOODEN) {  // iron stays whole
+        ProjectileFx::PlaySound("ShieldBlock");
+        return target;
+    }
     if (!isWoodenDamaged)
         Crack(projectile);
     else
@@ -71,6 +77,7 @@ GameObject* ShieldController::Hit(GameObject* target, Projectile& projectile) {
 
 void ShieldController::Crack(Projectile& projectile) {
     isWoodenDamaged = true;
+    ProjectileFx::PlaySound("ShieldCrack");
     if (SpriteRenderer* sr = renderer()) sr->SetSprite(WoodShieldBrokenImage);
     GameObject* splinter = Engine::Current().CreateObject("ShieldSplinter");
     splinter->layer = Layers::Debris;
@@ -92,6 +99,7 @@ void ShieldController::Crack(Projectile& projectile) {
 
 void ShieldController::Break() {
     isBroken = true;
+    ProjectileFx::PlaySound("ShieldBreak");
     // The bearer is found before the shield leaves the body.
     IShieldBearer* bearer = gameObject()->GetComponentInParent<IShieldBearer>();
     std::vector<Joint2D*> joints;
@@ -127,6 +135,7 @@ GameObject* HelmetController::Hit(GameObject* /*target*/, Projectile& projectile
     if (Health <= 0) {
         KnockOff(projectile.Velocity2D.Normalized());
     } else {
+        ProjectileFx::PlaySound("HelmetDeflect");
         // The deflected projectile now belongs to the helmet's side.
         projectile.gameObject()->tag = gameObject()->tag;
         projectile.Reflect(transform());
@@ -136,6 +145,7 @@ GameObject* HelmetController::Hit(GameObject* /*target*/, Projectile& projectile
 
 void HelmetController::KnockOff(Vec2 direction) {
     isKnockedOff = true;
+    ProjectileFx::PlaySound("HelmetBreak");
     if (Collider2D* c = collider_.get()) c->SetEnabled(false);
     gameObject()->ForEachInTree([](GameObject& g) { g.tag = "Untagged"; });
     // Loose, it is debris: nothing strikes it and it stops nothing.
@@ -245,6 +255,7 @@ void EnemyShieldAbsorber::Awake() {
 
 void EnemyShieldAbsorber::Enable() {
     isUp = true;
+    ProjectileFx::PlaySound("EnemyShieldUp");
     Tweens::Kill(gameObject());
     DOScale(transform(), fullScale, 0.3f).SetEase(Ease::OutBounce).SetTarget(gameObject());
     if (Animator* a = enemyAnimator.get(); a && a->HasParameter("SkillDefend")) a->SetTrigger("SkillDefend");

@@ -37,6 +37,7 @@ bool StrikeMelee(Component& striker, MeleeBlow& blow, float damage, Vec2 from, V
     if (hitEffect) ProjectileFx::SpawnEffect(hitEffect, struck->transform().position());
     IDamagable* damagable = struck->GetComponentInParent<IDamagable>();
     if (!damagable) return true;
+    ProjectileFx::PlaySound(blow.sound);
     blow.Prepare(damage, blow.push);
     blow.transform().SetPosition(Vec3{hit.point, 0});
     Character* victim = dynamic_cast<Character*>(damagable);
@@ -118,6 +119,7 @@ void EnemyOrkController::SetUpBlow() {
     carrier->tag = gameObject()->tag;
     carrier->layer = Layers::IgnoreRaycast;
     hit = carrier->AddComponent<MeleeBlow>();
+    hit->sound = BlowSound;
     hit->Prepare(Damage, {-10, 0});
 }
 
@@ -173,7 +175,10 @@ void EnemySwordsmanController::BrokeShield() {
 
 // ---- bombman
 
-void EnemyBombmanController::Arrive() { SelfExplode(); }
+void EnemyBombmanController::Arrive() {
+    ProjectileFx::PlaySound("BombFuse");
+    SelfExplode();
+}
 
 void EnemyBombmanController::DieEvent() {
     const bool first = !isDead;

@@ -23,6 +23,8 @@ public:
     void Prepare(float damage, Vec2 push);
     /// The direction the struck body is pushed in when the blow kills.
     Vec2 push{-10, 0};
+    /// Heard at every blow that lands.
+    std::string sound;
     void Awake() override {}
     void FixedUpdate() override {}
 };
@@ -80,6 +82,8 @@ public:
     float BlowHeight = 2;
     /// Reach of probe and blow.
     float Reach = 10;
+    /// Heard at every blow that lands.
+    std::string BlowSound = "OrkBlow";
 
     void Arrive() override;
     /// Looks for the mage in front; on sight starts the attack animation, else probes again in 1 s.
@@ -105,6 +109,7 @@ bool StrikeMelee(Component& striker, MeleeBlow& blow, float damage, Vec2 from, V
 class EnemySwordsmanController : public EnemyOrkController, public IShieldBearer {
 public:
     QM_COMPONENT(EnemySwordsmanController)
+    EnemySwordsmanController() { BlowSound = "SwordBlow"; }
     ShieldType Shield = ShieldType::NONE;
 
     /// Called by the shield when it breaks.

@@ -161,6 +161,7 @@ void EnemySwordsmanControllerOld::Awake() {
     carrier->tag = gameObject()->tag;
     carrier->layer = Layers::IgnoreRaycast;
     hit = carrier->AddComponent<MeleeBlow>();
+    hit->sound = "SwordBlow";
     if (Animator* a = animator()) a->SetFloat("RandomStart", Random::value());
     Invoke("StartRun", 0.1f);
 }

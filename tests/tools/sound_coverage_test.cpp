@@ -22,9 +22,8 @@ std::string Read(const fs::path& p) {
 
 // Sounds whose callers are not built yet. When one of them gets its caller, take it off this list.
 const std::set<std::string> kNotBuiltYet = {
-    // enemy kinds and their defences
-    "BowPull", "SwordBlow", "OrkBlow", "ShieldBlock", "ShieldWoodHit", "ShieldCrack", "ShieldBreak",
-    "HelmetDeflect", "HelmetBreak", "BombFuse", "EnemyShieldUp",
+    // enemy kinds
+    "BowPull",
     // status effects of the damage reactions
     "Shatter", "Burn", "PoisonBubble", "ElectricShock", "BlackHole", "LifeSteal",
     // rewards
