@@ -20,6 +20,7 @@
 #include "game/core/GameEvents.h"
 #include "game/enemies/Runners.h"
 #include "game/presentation/effects/FadeAndDestroy.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {
@@ -27,20 +28,11 @@ namespace qm {
 // ---------------------------------------------------------------- kill counts
 
 namespace BattleKills {
-namespace {
-int g_battle = 0;
-int g_lifetime = 0;
-}  // namespace
-int Battle() { return g_battle; }
-int Lifetime() { return g_lifetime; }
-void SetBattle(int kills) { g_battle = kills; }
-void Refresh() {}
-/// Counts one kill (the spawner hears "EnemyDie").
-void CountKill() {
-    ++g_battle;
-    ++g_lifetime;
-}
-void Reset() { g_battle = g_lifetime = 0; }
+// The statistics count every kill; spawning reads them.
+int Battle() { return StatisticsManager::EnemyKilledLastLevel; }
+int Lifetime() { return StatisticsManager::LifetimeKills(); }
+void SetBattle(int kills) { StatisticsManager::EnemyKilledLastLevel = kills; }
+void Refresh() { StatisticsManager::ForceRefresh(); }
 }  // namespace BattleKills
 
 // ---------------------------------------------------------------- entries
@@ -149,7 +141,8 @@ void EnemySpawner::OnDisable() {
 
 void EnemySpawner::OnTutorialComplete() { waitForTutorial = false; }
 
-void EnemySpawner::OnEnemyDie(const EventParam&) { BattleKills::CountKill(); }
+// Kills are counted by the statistics (BattleKills reads them); nothing more to do here.
+void EnemySpawner::OnEnemyDie(const EventParam&) {}
 
 void EnemySpawner::Count(const Spawned& entry) {
     for (auto& [name, n] : spawnsByKind)
@@ -347,7 +340,6 @@ void ResetEnemyStatics() {
     EnemyHelmet::helmetIndex = 0;
     TutorialDummy::ResetStatics();
     EnemySpawner::ResetStatics();
-    BattleKills::Reset();
 }
 
 }  // namespace qm
