@@ -5,6 +5,7 @@
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
 #include "game/scenes/BattleProbe.h"
+#include "game/scenes/BattleTally.h"
 #include "game/scenes/BattleUi.h"
 #include "game/scenes/Gallery.h"
 #include "game/scenes/GameScene.h"
@@ -22,10 +23,12 @@ void RegisterMoreScenes(Engine& engine) {
 std::string BattleSummaryJson(Engine& /*engine*/) {
     BattleProbe* p = BattleProbe::instance.get();
     if (!p) return {};
-    return fmt::format(
-        "\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}", p->shots,
-        p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
-        p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
+    std::string s =
+        fmt::format("\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
+                    p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
+                    p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
+    if (BattleTally* t = BattleTally::instance.get()) s += "," + t->Json();
+    return s;
 }
 
 void HandleBackKey() {
