@@ -30,7 +30,7 @@ namespace qm {
 namespace BattleKills {
 // The statistics count every kill; spawning reads them.
 int Battle() { return StatisticsManager::EnemyKilledLastLevel; }
-int Lifetime() { return StatisticsManager::LifetimeKills(); }
+int Lifetime() { return StatisticsManager::EnemyKilledTotal; }
 void SetBattle(int kills) { StatisticsManager::EnemyKilledLastLevel = kills; }
 void Refresh() { StatisticsManager::ForceRefresh(); }
 }  // namespace BattleKills
@@ -340,6 +340,7 @@ void ResetEnemyStatics() {
     EnemyHelmet::helmetIndex = 0;
     TutorialDummy::ResetStatics();
     EnemySpawner::ResetStatics();
+    StatisticsManager::ResetStatics();  // the kill counts spawning reads
 }
 
 }  // namespace qm

@@ -197,8 +197,6 @@ void StatisticsManager::ClearLastLevelData() {
         (void)Data_LoaderController::SaveData();
 }
 
-int StatisticsManager::LifetimeKills() { return EnemyKilledTotal + EnemyKilledLastLevel - g_folded.kills; }
-
 float StatisticsManager::Accuracy(float hits, float shots) {
     if (!(shots > 0)) return 0;
     // nearbyint rounds half to even in the default rounding mode: 12.5 gives 12, 37.5 gives 38.

@@ -77,8 +77,6 @@ public:
     /// a change of what is held, not coins collected in battle.
     static void SetBattleCoins(int coins);
     static void ForceRefresh() { onChanged(); }
-    /// Kills of every battle, this one included (the totals gain it only at the death).
-    static int LifetimeKills();
     void InvokeOnChanged() { onChanged(); }
 
     /// Hits per shot in percent, rounded half to even; 0 before the first shot.

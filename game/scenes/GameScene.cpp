@@ -25,6 +25,7 @@
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
+#include "game/shop/ShopBuilders.h"
 
 namespace qm::game {
 
@@ -53,6 +54,7 @@ GameObject* PlaceMage(float x) {
         spine->AddComponent<SpineRotatorByForce>()->Direction = -1;
     root->AddComponent<CharacterRotator>();
     if (GameObject* grip = rig ? rig->Hand() : nullptr) grip->AddComponent<StaffSpawner>();
+    if (rig) AddArmourLook(*root, *rig);
 
     // One charge pose per animation type, at the staff top's rest place on the spine, so the
     // aim line turns with the body.
@@ -119,7 +121,6 @@ void BuildGameScene(Scene& s) {
     AddManagersHolder(s);
     BuildBattleTemplates();
     s.CreateObject("ParametrLevel")->AddComponent<ParametrLevel>();
-    AddBackground(s, "backgrounds/bg_1", 80);
 
     GameObject* ground = s.CreateObject("Ground");
     ground->tag = "Ground";
@@ -146,6 +147,8 @@ void BuildGameScene(Scene& s) {
     hud->transform().Find("ChargeGauge")->gameObject()->AddComponent<ChargeMeter>()->slider = charge;
     if (TutorialDue()) BuildTutorial(s, hud, spawner);
     AddBattleUi(s);
+    AddBattleSelectors(hud);
+    AddBattleMoneyCounter(hud, {1, 1}, {-20, -40});
 }
 
 }  // namespace qm::game

@@ -17,6 +17,7 @@
 #include "game/core/Data_LoaderController.h"
 #include "game/core/ScenesLoadManager.h"
 #include "game/core/TimeManager.h"
+#include "game/core/WorldClock.h"
 #include "game/platform/DesktopRewardedVideo.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/scenes/ContentCheck.h"
@@ -38,8 +39,7 @@ void ReadBuildSettings() {
         Log::Error("content/settings.json is not a JSON object; the built-in service addresses are used");
         return;
     }
-    if (j.contains("WorldTimeUrl") && j["WorldTimeUrl"].is_string())
-        TimeManager::serviceUrl = j["WorldTimeUrl"].get<std::string>();
+    WorldClock::ApplySettings(j);
 }
 }  // namespace
 

@@ -1,7 +1,9 @@
 #include "engine/core/GameObject.h"
+#include "engine/core/Paths.h"
 #include "game/core/TimeManager.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/SoundsManager.h"
 #include "game/presentation/effects/ParticlesPoolManager.h"
 #include "game/progress/StatisticsManager.h"
@@ -26,6 +28,8 @@ void AddGameManagers(GameObject* holder) {
     holder->CreateChild("StatisticsManager")->AddComponent<StatisticsManager>();
     auto* sounds = holder->CreateChild("SoundsManager")->AddComponent<SoundsManager>();
     sounds->LoadTable(SoundsManager::DefaultTablePath());
+    auto* bgs = holder->CreateChild("BackgroundsManager")->AddComponent<BackgroundsManager>();
+    bgs->LoadList((Paths::ContentDir() / "art" / "backgrounds" / "backgrounds.json").string());
     ProjectileFx::soundPlayer = [](std::string_view name) { SoundsManager::PlaySound(name, 1); };
 
     TimeManager::slowDownPercent = [] {

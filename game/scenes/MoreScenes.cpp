@@ -4,6 +4,7 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/presentation/MenuNavigator.h"
 #include "game/scenes/BattleProbe.h"
 #include "game/scenes/BattleTally.h"
 #include "game/scenes/BattleUi.h"
@@ -33,7 +34,10 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
 
 void HandleBackKey() {
     Scene* s = Engine::Current().activeScene();
-    if (s && s->name() == "GameScene") BattleBackKey();
+    if (s && s->name() == "GameScene")
+        BattleBackKey();
+    else
+        MenuNavigator::HandleBack();
 }
 
 bool FindTapTarget(Engine& engine, const std::string& name, Vec2& screenPoint) {
