@@ -131,19 +131,33 @@ void BattleTally::Attribute() {
 }
 
 void BattleTally::OnPlayerDead() {
+    // The killing blow lands inside the physics step, before this frame's Update sees it.
+    if (!mage_) mage_ = Engine::Current().FindObjectOfType<PlayerMageController>();
+    if (mage_ && mage_->Damaged > lastDamaged_ + 1e-3f) Attribute();
+    if (mage_) lastDamaged_ = mage_->Damaged;
     ++deaths;
     ++deathCauses[lastCause_];
-    if (inBattle_) longestBattle = std::max(longestBattle, Engine::Current().time() - battleStart_);
+    if (!inBattle_) return;
+    double t = Engine::Current().time() - battleStart_;
+    longestBattle = std::max(longestBattle, t);
+    deathTimes.push_back(t);
+    killsAtDeath.push_back(StatisticsManager::EnemyKilledLastLevel);
 }
 
 std::string BattleTally::Json() const {
     std::map<std::string, int> spawns;
     for (const auto& [kind, n] : EnemySpawner::spawnsByKind) spawns[KindOf(kind)] += n;
+    std::string times, kills;
+    for (size_t i = 0; i < deathTimes.size(); ++i) {
+        times += fmt::format("{}{:.1f}", i ? "," : "", deathTimes[i]);
+        kills += fmt::format("{}{}", i ? "," : "", killsAtDeath[i]);
+    }
     return fmt::format(
         "\"battles\":{},\"deaths\":{},\"death_causes\":{},\"continues\":{},\"coins_earned\":{},"
-        "\"spawns_by_kind\":{},\"kills_by_kind\":{},\"longest_battle\":{:.1f}",
+        "\"spawns_by_kind\":{},\"kills_by_kind\":{},\"longest_battle\":{:.1f},\"death_times\":[{}],"
+        "\"kills_at_death\":[{}]",
         battles, deaths, JsonMap(deathCauses), continues, coinsEarned, JsonMap(spawns), JsonMap(killsByKind),
-        longestBattle);
+        longestBattle, times, kills);
 }
 
 BattleTally& EnsureBattleTally() {

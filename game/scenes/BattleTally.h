@@ -3,6 +3,7 @@
 // what caused them, continues, coins earned, spawns and kills by kind, the longest battle.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -27,6 +28,9 @@ public:
     std::map<std::string, int> deathCauses;
     std::map<std::string, int> killsByKind;
     double longestBattle = 0;  ///< seconds from a battle's start to its last death
+    /// Per death: seconds since its battle started, and the battle's kills then.
+    std::vector<double> deathTimes;
+    std::vector<int> killsAtDeath;
 
     void Awake() override;
     void OnEnable() override;
