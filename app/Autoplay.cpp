@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AutoplaySkills.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
@@ -314,6 +315,7 @@ Autoplay& StartAutoplay(uint32_t seed) {
     GameObject* go = Engine::Current().persistentScene().CreateObject("[AUTOPLAY]");
     auto* a = go->AddComponent<Autoplay>();
     a->Seed(seed);
+    go->AddComponent<AutoplaySkills>();
     return *a;
 }
 

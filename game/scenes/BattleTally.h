@@ -1,6 +1,7 @@
 #pragma once
-// Tallies whole battles across a run for the headless summary: battles, deaths and
-// what caused them, continues, coins earned, spawns and kills by kind, the longest battle.
+// Tallies whole battles across a run for the headless summary: battles, deaths,
+// continues, coins earned, kills by kind, each battle's length and kills at death.
+// (Spawns by kind and what killed the mage come from the spawner.)
 #include <map>
 #include <string>
 #include <vector>
@@ -10,7 +11,6 @@
 
 namespace qm {
 class Scene;
-class PlayerMageController;
 class EventParam;
 }  // namespace qm
 
@@ -25,7 +25,6 @@ public:
     int continues = 0;  ///< battle scenes entered by a continue
     int deaths = 0;
     int coinsEarned = 0;  ///< battle coins credited to Money
-    std::map<std::string, int> deathCauses;
     std::map<std::string, int> killsByKind;
     double longestBattle = 0;  ///< seconds from a battle's start to its last death
     /// Per death: seconds since its battle started, and the battle's kills then.
@@ -36,7 +35,6 @@ public:
     void OnEnable() override;
     void OnDisable() override;
     void OnDestroy() override;
-    void Update() override;
 
     /// The members of the summary line, without braces.
     std::string Json() const;
@@ -48,14 +46,10 @@ private:
     void OnSceneLoaded(Scene& s);
     void OnKill(const EventParam& p);
     void OnPlayerDead();
-    void Attribute();
 
     int sceneHook_ = 0, coinHook_ = 0;
     bool inBattle_ = false;
     double battleStart_ = 0;
-    float lastDamaged_ = 0;
-    std::string lastCause_ = "unknown";
-    Ref<PlayerMageController> mage_;
 };
 
 /// Puts a tally on the persistent scene (once per engine).

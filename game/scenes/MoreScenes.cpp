@@ -8,11 +8,13 @@
 #include "game/scenes/BattleProbe.h"
 #include "game/scenes/BattleTally.h"
 #include "game/scenes/BattleUi.h"
+#include "game/scenes/EnemyTemplates.h"
 #include "game/scenes/Gallery.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/TestScene.h"
+#include "game/skills/SkillButtons.h"
 
 namespace qm::game {
 
@@ -27,7 +29,8 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
     std::string s =
         fmt::format("\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
                     p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
-                    p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
+                    p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null")) +
+        ",\"skill_uses\":" + SkillButtonController::UsesJson() + EnemySummaryJson();
     if (BattleTally* t = BattleTally::instance.get()) s += "," + t->Json();
     return s;
 }

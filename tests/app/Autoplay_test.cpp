@@ -40,7 +40,7 @@ TEST_F(AutoplayTest, GoesFromADeathThroughTheResultsAndTheMenuIntoTheNextBattle)
     EXPECT_TRUE(Data_LoaderController::HasKey("Statistics"));
     std::string json = tally.Json();
     EXPECT_NE(json.find("\"battles\":2"), std::string::npos) << json;
-    EXPECT_NE(json.find("\"death_causes\":{"), std::string::npos) << json;
+    EXPECT_NE(json.find("\"kills_at_death\":["), std::string::npos) << json;
 }
 
 }  // namespace

@@ -103,7 +103,6 @@ TEST_F(SpawnTest, EntriesBecomeEligibleByBattleOrLifetimeKills) {
     RunFor(3);
     EXPECT_EQ(s->EnemiesCount(), 0) << "nothing eligible: nothing spawned";
     StatisticsManager::EnemyKilledTotal = 100;
-    BattleKills::SetBattle(0);
     RunFor(1.1);
     EXPECT_EQ(Living(s, "Late"), 1) << "100 lifetime kills let it in from the battle's first second";
 }
@@ -175,7 +174,6 @@ TEST_F(SpawnTest, HelmetsComeOffBelowBothThresholds) {
         e->MinScoreHelmet = 10;
         e->HighScoreHelmet = 50;
         StatisticsManager::EnemyKilledTotal = c.lifetime;
-        BattleKills::SetBattle(c.battle);
         GameObject* enemy = e->Spawn();
         engine.RunFrames(1);
         EXPECT_EQ(enemy->GetComponentInChildren<EnemyHelmet>(true) != nullptr, c.keeps)
