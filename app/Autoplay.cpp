@@ -18,6 +18,10 @@
 #include "game/combat/TrajectoryController.h"
 #include "game/core/ScenesLoadManager.h"
 #include "game/enemies/Spawning.h"
+#include "game/platform/Interstitial.h"
+#include "game/progress/GameOver.h"
+#include "game/progress/StatisticsManager.h"
+#include "game/scenes/BattleUi.h"
 
 namespace qm::app {
 
@@ -38,17 +42,121 @@ void Autoplay::Update() {
     Scene* s = Engine::Current().activeScene();
     if (!s) return;
     if (ScenesLoadManager::alpha() > 0.05f) return;  // wait for fades, as a person would
-    if (s->name() == "GameScene")
-        Battle();
-    else
+    if (Interstitial::IsShowing()) return Video();
+    if (inVideo_) {
+        inVideo_ = false;
+        ++(closedEarly_ ? videosClosed : videosWatched);
+        closedEarly_ = false;
+    }
+    if (RunHooks()) return;
+    if (s->name() == "GameScene") {
+        game::BattleSession* session = game::BattleSession::instance.get();
+        if (session && session->resultsShown()) {
+            Results();
+        } else {
+            resultsOf_ = nullptr;
+            Battle();
+        }
+    } else {
         Menu();
+    }
+}
+
+bool Autoplay::RunHooks() {
+    // Behaviours from other files (skills, shop, ...): one line each, in the order they
+    // should get the first chance to act, e.g.
+    //     if (AutoplaySkills(*this)) return true;
+    return false;
+}
+
+float Autoplay::Roll() { return std::uniform_real_distribution<float>(0, 1)(rng_); }
+
+bool Autoplay::TapButton(const char* name) {
+    Engine& e = Engine::Current();
+    GameObject* go = e.FindObjectByName(name);
+    if (!go || !go->activeInHierarchy()) return false;
+    auto* button = go->GetComponent<Button>();
+    if (!button) button = go->GetComponentInChildren<Button>();
+    auto* rt = button ? button->GetComponent<RectTransform>() : nullptr;
+    if (!rt || !button->IsInteractable()) return false;
+    Vec2 c = rt->ScreenCenter();
+    e.input.Push({PointerPhase::Down, c, 0});
+    e.input.Push({PointerPhase::Up, c, 0});
+    return true;
+}
+
+void Autoplay::Video() {
+    Engine& e = Engine::Current();
+    if (pressed_) {
+        Push(static_cast<int>(PointerPhase::Up), current_);
+        pressed_ = false;
+        state_ = State::Idle;
+    }
+    if (!inVideo_) {
+        inVideo_ = true;
+        // Most people sit through it; now and then one gives up after a few seconds.
+        videoCloseAt_ = Roll() < 0.12f ? e.unscaledTime() + 1.0 + 2.0 * Roll() : -1;
+    }
+    if (videoCloseAt_ >= 0 && e.unscaledTime() >= videoCloseAt_ && TapButton("VideoCloseButton")) {
+        closedEarly_ = true;
+        videoCloseAt_ = -1;
+    }
+}
+
+void Autoplay::Results() {
+    Engine& e = Engine::Current();
+    const void* window = game::BattleSession::instance.get();
+    if (window != resultsOf_) {
+        resultsOf_ = window;
+        resultsStep_ = 0;
+        waitUntil_ = e.time() + 1.0 + Roll();  // reading the figures
+    }
+    if (e.time() < waitUntil_) return;
+    waitUntil_ = e.time() + 0.8 + 0.6 * Roll();
+    if (resultsStep_ == 0) {
+        resultsStep_ = 1;
+        // Coins for a video: taken about half the time when offered.
+        if (Roll() < 0.5f && TapButton("CoinVideoButton")) return;
+    }
+    if (resultsStep_ == 1) {
+        resultsStep_ = 2;
+        int kills = StatisticsManager::EnemyKilledLastLevel;
+        // A good run is worth carrying on, but not for ever.
+        if (continuesThisBattle_ < 2 && kills >= 5) {
+            if (Roll() < 0.6f && TapButton("PaidContinueButton")) {
+                ++continuesThisBattle_;
+                ++continuesTaken;
+                return;
+            }
+            if (Roll() < 0.5f && TapButton("VideoContinueButton")) {
+                ++continuesThisBattle_;
+                ++continuesTaken;
+                resultsStep_ = 3;  // the load follows the video
+                return;
+            }
+        }
+    }
+    if (resultsStep_ == 3) {
+        // The video continue was closed early or no video played: decide again.
+        resultsStep_ = 2;
+        return;
+    }
+    continuesThisBattle_ = 0;
+    if (Roll() < menuChance) {
+        if (TapButton("ResultsMenuButton")) ++exitsToMenu;
+    } else if (TapButton("ResultsRestartButton")) {
+        ++restarts;
+    }
+    waitUntil_ = e.time() + 3.0;
 }
 
 void Autoplay::Menu() {
     Engine& e = Engine::Current();
     if (e.time() < waitUntil_) return;
     waitUntil_ = e.time() + 1.0;
-    GameObject* play = e.FindObjectByName("PlayButton");
+    // Now and then a battle without charging, as the menu offers.
+    GameObject* play = e.FindObjectByName(Roll() < 0.15f ? "PlayNoChargeButton" : "PlayButton");
+    if (!play) play = e.FindObjectByName("PlayButton");
     if (!play) return;
     auto* rt = play->GetComponent<RectTransform>();
     auto* button = play->GetComponent<Button>();
@@ -203,10 +311,12 @@ void Autoplay::Battle() {
     }
 }
 
-void StartAutoplay(uint32_t seed) {
+Autoplay& StartAutoplay(uint32_t seed) {
     GameObject* go = Engine::Current().persistentScene().CreateObject("[AUTOPLAY]");
-    go->AddComponent<Autoplay>()->Seed(seed);
+    auto* a = go->AddComponent<Autoplay>();
+    a->Seed(seed);
     go->AddComponent<AutoplaySkills>();
+    return *a;
 }
 
 }  // namespace qm::app

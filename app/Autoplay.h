@@ -21,9 +21,23 @@ public:
     void Update() override;
 
     int shotsReleased = 0;
+    int videosWatched = 0, videosClosed = 0;
+    int continuesTaken = 0, exitsToMenu = 0, restarts = 0;
     void Seed(uint32_t seed) { rng_.seed(seed); }
+    /// Chance to leave a finished battle for the menu rather than restart it.
+    float menuChance = 0.65f;
+
+    /// Taps the active, interactable button with this object name (on its own object or
+    /// a child) through the pointer queue; false when there is none.
+    bool TapButton(const char* name);
+    /// Uniform in [0, 1) from the player's own stream.
+    float Roll();
 
 private:
+    /// Behaviours kept in other files under app/; each returns true when it acted.
+    bool RunHooks();
+    void Results();
+    void Video();
     enum class State { Idle, Settle, Final, Charging };
     void Battle();
     void Menu();
@@ -41,12 +55,18 @@ private:
     Vec2 lastDir_{};
     Vec2 target_{};
     bool pressed_ = false;
+    // The results window of the battle scene being read, and what was decided for it.
+    const void* resultsOf_ = nullptr;
+    int resultsStep_ = 0;
+    int continuesThisBattle_ = 0;
+    double videoCloseAt_ = -1;
+    bool inVideo_ = false, closedEarly_ = false;
     Ref<PlayerMageController> mage_;
     Ref<TrajectoryController> traj_;
     std::mt19937 rng_{7};
 };
 
 /// Adds the player to the persistent scene.
-void StartAutoplay(uint32_t seed);
+Autoplay& StartAutoplay(uint32_t seed);
 
 }  // namespace qm::app

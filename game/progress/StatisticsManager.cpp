@@ -21,6 +21,7 @@ QM_JSON_RECORD(SaveStatistics, Score, BestScore, CoinsCollectedTotal, BallShoote
 
 Ref<StatisticsManager> StatisticsManager::instance;
 Signal<> StatisticsManager::onChanged;
+Signal<int> StatisticsManager::onCoinsCredited;
 float StatisticsManager::BallShootedLastLevel = 0;
 float StatisticsManager::BallHittedLastLevel = 0;
 int StatisticsManager::EnemyKilledLastLevel = 0;
@@ -173,6 +174,7 @@ void StatisticsManager::CreditUnfinishedBattle() {
     // Cleared in memory first: the Money save below commits both in one write.
     Data_LoaderController::integersDict.Set(kBattleCoinsKey, 0);
     PlayerManager::Items.SetMoney(PlayerManager::Items.Money() + coins);
+    onCoinsCredited(coins);
 }
 
 void StatisticsManager::ClearLastLevelData() {
@@ -188,9 +190,10 @@ void StatisticsManager::ClearLastLevelData() {
     bool keptCoins = Data_LoaderController::GetInt(kBattleCoinsKey) != 0;
     // Cleared in memory first, so that the Money save commits both in one write.
     if (keptCoins) Data_LoaderController::integersDict.Set(kBattleCoinsKey, 0);
-    if (coins != 0)
+    if (coins != 0) {
         PlayerManager::Items.SetMoney(PlayerManager::Items.Money() + coins);
-    else if (keptCoins)
+        onCoinsCredited(coins);
+    } else if (keptCoins)
         (void)Data_LoaderController::SaveData();
 }
 
@@ -206,6 +209,7 @@ float StatisticsManager::AccuracyLastLevel() { return Accuracy(BallHittedLastLev
 void StatisticsManager::ResetStatics() {
     instance = nullptr;
     onChanged.DisconnectAll();
+    onCoinsCredited.DisconnectAll();
     BallShootedLastLevel = BallHittedLastLevel = 0;
     EnemyKilledLastLevel = HeadshotsLastLevel = HeadshotsComboLastLevel = 0;
     CoinsCollectedLastLevel = _headshotsComboLastLevelTemp = 0;

@@ -40,6 +40,8 @@ public:
     static Ref<StatisticsManager> instance;
     /// Raised when a counter that is shown changes.
     static Signal<> onChanged;
+    /// Raised with the amount whenever a battle's coins reach Money.
+    static Signal<int> onCoinsCredited;
 
     // The battle's counters (zeroed by ClearLastLevelData, never stored).
     static float BallShootedLastLevel;

@@ -3,6 +3,7 @@
 #include "engine/core/Engine.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
+#include "game/scenes/BattleTally.h"
 
 namespace qm::game {
 
@@ -32,6 +33,7 @@ void BattleProbe::OnDead() {
 }
 
 BattleProbe& EnsureBattleProbe() {
+    EnsureBattleTally();
     if (BattleProbe* p = BattleProbe::instance.get()) return *p;
     GameObject* go = Engine::Current().persistentScene().CreateObject("[BATTLE PROBE]");
     return *go->AddComponent<BattleProbe>();

@@ -205,10 +205,10 @@ void AddBattleUi(Scene& s) {
     auto* session = s.CreateObject("BattleSession")->AddComponent<BattleSession>();
 
     GameObject* hud = AddCanvas(s, "BattleHudCanvas", 20);
-    GameObject* score = AddLabel(hud, "Score", "0", 64, {0.5f, 1}, {0, -52}, {300, 84});
+    GameObject* score = AddLabel(hud, "Score", "0", 56, {0.5f, 1}, {10, -38}, {160, 70});
     score->GetComponent<Text>()->raycastTarget = false;
     score->AddComponent<PointsCounter>();
-    GameObject* caption = AddLabel(hud, "ScoreCaption", "Kills", 22, {0.5f, 1}, {0, -104}, {200, 30}, kPale);
+    GameObject* caption = AddLabel(hud, "ScoreCaption", "Kills", 24, {0.5f, 1}, {-95, -40}, {100, 34}, kPale);
     auto* ct = caption->GetComponent<Text>();
     ct->raycastTarget = false;
     ct->outlineWidth = 2;  // readable over a pale sky
@@ -216,7 +216,7 @@ void AddBattleUi(Scene& s) {
     GameObject* pause = IconButton(hud, "PauseButton", "ui/icons/icon_pause", {84, 84}, {0, 0});
     auto* prt = pause->GetComponent<RectTransform>();
     prt->SetAnchor({1, 1});
-    prt->SetAnchoredPosition({-62, -58});
+    prt->SetAnchoredPosition({-62, -122});  // below the coin counter
     Ref<BattleSession> ref(session);
     pause->GetComponent<Button>()->onClick.AddListener([ref] {
         if (ref) ref->TogglePause();

@@ -6,6 +6,7 @@
 #include "engine/ui/RectTransform.h"
 #include "game/presentation/MenuNavigator.h"
 #include "game/scenes/BattleProbe.h"
+#include "game/scenes/BattleTally.h"
 #include "game/scenes/BattleUi.h"
 #include "game/scenes/EnemyTemplates.h"
 #include "game/scenes/Gallery.h"
@@ -25,11 +26,13 @@ void RegisterMoreScenes(Engine& engine) {
 std::string BattleSummaryJson(Engine& /*engine*/) {
     BattleProbe* p = BattleProbe::instance.get();
     if (!p) return {};
-    return fmt::format(
-               "\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
-               p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
-               p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null")) +
-           ",\"skill_uses\":" + SkillButtonController::UsesJson() + EnemySummaryJson();
+    std::string s =
+        fmt::format("\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
+                    p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
+                    p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null")) +
+        ",\"skill_uses\":" + SkillButtonController::UsesJson() + EnemySummaryJson();
+    if (BattleTally* t = BattleTally::instance.get()) s += "," + t->Json();
+    return s;
 }
 
 void HandleBackKey() {
