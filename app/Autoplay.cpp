@@ -1,5 +1,7 @@
 #include "app/Autoplay.h"
 
+#include "app/AutoplayShop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/core/ScenesLoadManager.h"
+#include "game/enemies/Spawning.h"
 
 namespace qm::app {
 
@@ -46,6 +49,7 @@ void Autoplay::Menu() {
     Engine& e = Engine::Current();
     if (e.time() < waitUntil_) return;
     waitUntil_ = e.time() + 1.0;
+    if (AutoplayShopStep()) return;  // shop first, play on the next look
     GameObject* play = e.FindObjectByName("PlayButton");
     if (!play) return;
     auto* rt = play->GetComponent<RectTransform>();
@@ -72,7 +76,13 @@ bool Autoplay::TargetPoint(Vec2& out) {
             best = c;
         }
     }
-    if (!best) return false;
+    if (!best) {
+        // The tutorial's practice target stands in before the battle begins.
+        auto* dummy = e.FindObjectOfType<TutorialDummy>();
+        if (!dummy) return false;
+        out = dummy->transform().position().xy() + Vec2{0, 4};
+        return true;
+    }
     std::uniform_real_distribution<float> u(0, 1);
     HeadMarker* head = best->HeadPart();
     Vec2 p = head ? head->transform().position().xy() : best->transform().position().xy() + Vec2{0, 4};

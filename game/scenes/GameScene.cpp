@@ -1,4 +1,4 @@
-// The battle: the mage on the left, enemy mages on the right, the tap zone and the gauges.
+// The battle: the mage on the left, the enemy spawner on the right, the tap zone and the gauges.
 #include "game/scenes/GameScene.h"
 
 #include "engine/core/Engine.h"
@@ -17,7 +17,10 @@
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/PlayerTapZone.h"
 #include "game/combat/TrajectoryController.h"
+#include "game/enemies/Spawning.h"
 #include "game/projectiles/ParametrLevel.h"
+#include "game/scenes/BattleUi.h"
+#include "game/scenes/EnemyTemplates.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
@@ -82,61 +85,6 @@ GameObject* PlaceMage(float x) {
     return Instantiate(*tmpl, Vec3{x, 0, 0});
 }
 
-std::unique_ptr<GameObject> EnemyMageTemplate(const std::string& ball, bool charged, int order) {
-    FigureSpec spec = DefaultFigureSpec("enemy_mage");
-    spec.faceLeft = true;
-    spec.sortingBase = 100 * (order + 1);
-    auto tmpl = BuildFigureTemplate(spec);
-    GameObject* root = tmpl.get();
-    root->name = "EnemyMage" + std::to_string(order);
-    root->tag = "Enemy";
-    auto* rig = root->GetComponent<FigureRig>();
-    if (GameObject* spine = rig ? rig->spine.get() : nullptr) spine->AddComponent<SpineRotatorByForce>();
-    root->AddComponent<CharacterRotator>();
-    auto* em = root->AddComponent<EnemyMageController>();
-    em->BallType = ball;
-    em->isCharged = charged;
-    root->transform().localScale = {-kFigureScale, kFigureScale, 1};
-    return tmpl;
-}
-
-/// Keeps three enemy mages on the field: a fallen one is replaced after a pause.
-class EnemyMageReserve : public Component {
-public:
-    QM_COMPONENT(EnemyMageReserve)
-    std::vector<float> slots;
-    std::vector<Ref<GameObject>> templates;
-    std::vector<Ref<GameObject>> living;
-    std::vector<double> freeSince;
-    float respawnDelay = 4;
-
-    void Start() override {
-        CharacterEnemy::difficulty = 0;  // every battle starts afresh
-        living.resize(slots.size());
-        freeSince.assign(slots.size(), -1);
-        for (size_t i = 0; i < slots.size(); ++i) Spawn(i);
-    }
-    void Update() override {
-        double now = Engine::Current().time();
-        for (size_t i = 0; i < slots.size(); ++i) {
-            auto* c = living[i] ? living[i]->GetComponent<CharacterEnemy>() : nullptr;
-            if (c && c->isAlive()) continue;
-            if (freeSince[i] < 0) freeSince[i] = now;
-            if (now - freeSince[i] >= respawnDelay) Spawn(i);
-        }
-    }
-
-private:
-    void Spawn(size_t i) {
-        GameObject* t = templates[i % templates.size()].get();
-        if (!t) return;
-        living[i] = Instantiate(*t, Vec3{slots[i], 0, 0});
-        freeSince[i] = -1;
-        // Each newcomer is a little faster and surer, as spawned enemies are.
-        if (auto* c = living[i]->GetComponent<CharacterEnemy>()) c->IncreaseDifficulty();
-    }
-};
-
 GameObject* Gauge(GameObject* canvas, const std::string& name, const std::string& fill, Vec2 anchor, Vec2 pos,
                   Slider** out) {
     GameObject* g = CreateUIObject(name, canvas);
@@ -181,15 +129,7 @@ void BuildGameScene(Scene& s) {
     ground->AddComponent<BoxCollider2D>()->SetSize({240, 2});
 
     GameObject* mage = PlaceMage(-24);
-    auto* reserve = s.CreateObject("EnemyMages")->AddComponent<EnemyMageReserve>();
-    reserve->slots = {12, 19, 26};
-    const std::pair<const char*, bool> kinds[] = {{"frbl", false}, {"icbl", true}, {"PoisonBall", false}};
-    for (int i = 0; i < 3; ++i) {
-        std::string key = std::string("EnemyMage_") + kinds[i].first;
-        GameObject* t = TemplateStore::Current().Get(key);
-        if (!t) t = TemplateStore::Current().Add(key, EnemyMageTemplate(kinds[i].first, kinds[i].second, i));
-        reserve->templates.emplace_back(t);
-    }
+    EnemySpawner* spawner = BuildEnemySpawner(s);
 
     // Below the buttons: the whole screen is the tap zone.
     GameObject* zoneCanvas = AddCanvas(s, "TapZoneCanvas", 0);
@@ -205,6 +145,8 @@ void BuildGameScene(Scene& s) {
     hm->Healthbar = health;
     hm->PlayerController = mage->GetComponent<PlayerMageController>();
     hud->transform().Find("ChargeGauge")->gameObject()->AddComponent<ChargeMeter>()->slider = charge;
+    if (TutorialDue()) BuildTutorial(s, hud, spawner);
+    AddBattleUi(s);
     AddBattleSelectors(hud);
     AddBattleMoneyCounter(hud, {1, 1}, {-20, -40});
 }

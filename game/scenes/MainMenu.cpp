@@ -26,6 +26,7 @@
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
+#include "game/scenes/UIButtons.h"
 #include "game/shop/EquipSlots.h"
 #include "game/shop/ShopBuilders.h"
 #include "game/shop/ShopItem.h"
@@ -640,10 +641,13 @@ void BuildMainMenu(Scene& s) {
     AddMoneyIcon(home, {1, 1}, {-20, -44});
 
     Button* play = LocButton(home, "PlayButton", "ui/button_green", {300, 110}, {0, -60}, "Play", 44);
-    play->onClick.AddListener([] { ScenesLoadManager::LoadScene("GameScene", true); });
+    play->onClick.AddListener([] { UIButtons::LoadGameScene(true); });
+    Button* quick = LocButton(home, "PlayNoChargeButton", "ui/button_orange", {300, 60}, {0, -155},
+                              "Play without charging", 22);
+    quick->onClick.AddListener([] { UIButtons::LoadGameScene(false); });
     Button* shop = LocButton(home, "ShopButton", "ui/button_orange", {230, 84}, {-280, -60}, "Shop", 34);
     Button* settings = LocButton(home, "SettingsButton", "ui/button", {230, 84}, {280, -60}, "Settings", 34);
-    Button* test = UI::MakeButton(home, "TestButton", "ui/button", {200, 70}, {0, -190}, "Test", 26);
+    Button* test = UI::MakeButton(home, "TestButton", "ui/button", {200, 60}, {0, -235}, "Test", 26);
     test->onClick.AddListener([] { ScenesLoadManager::LoadScene("TestScene", true); });
 
     // ---- shop and settings screens

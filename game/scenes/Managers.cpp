@@ -5,7 +5,9 @@
 #include "game/player/PlayerManager.h"
 #include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/SoundsManager.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/presentation/effects/ParticlesPoolManager.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/projectiles/ProjectileFx.h"
 #include "game/scenes/SceneBuilders.h"
@@ -23,10 +25,13 @@ void AddGameManagers(GameObject* holder) {
     holder->CreateChild("ArmorManager")->AddComponent<ArmorManager>();
     holder->CreateChild("SkillsManager")->AddComponent<SkillsManager>();
     holder->CreateChild("BuffsManager")->AddComponent<BuffsManager>();
+    // After the player record: a battle left unfinished is credited to Money.
+    holder->CreateChild("StatisticsManager")->AddComponent<StatisticsManager>();
     auto* sounds = holder->CreateChild("SoundsManager")->AddComponent<SoundsManager>();
     sounds->LoadTable(SoundsManager::DefaultTablePath());
     auto* bgs = holder->CreateChild("BackgroundsManager")->AddComponent<BackgroundsManager>();
     bgs->LoadList((Paths::ContentDir() / "art" / "backgrounds" / "backgrounds.json").string());
+    BackgroundsManager::KillsThisBattle = [] { return StatisticsManager::EnemyKilledLastLevel; };
     ProjectileFx::soundPlayer = [](std::string_view name) { SoundsManager::PlaySound(name, 1); };
 
     TimeManager::slowDownPercent = [] {

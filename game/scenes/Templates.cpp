@@ -14,6 +14,7 @@
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/LightningRayController.h"
 #include "game/projectiles/ProjectileEmitter.h"
+#include "game/scenes/EnemyTemplates.h"
 #include "game/skills/BuffsManager.h"
 
 namespace qm::game {
@@ -299,6 +300,7 @@ void BuildBattleTemplates() {
             kind == 5 ? store.Get("LightningRay") : store.Get(std::string("Impact_") + KindName(kind));
     }
     for (StaffItem& row : c.Staffs.StaffsList) row.Prefab = store.Add("Staff_" + row.ID, StaffTemplate(row));
+    BuildEnemyTemplates();
 }
 
 void AssignEffectTemplates(ProjectilesManager& pm) {

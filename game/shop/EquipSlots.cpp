@@ -15,7 +15,7 @@
 #include "game/core/GameEvents.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
-#include "game/shop/MoneyHooks.h"
+#include "game/progress/StatisticsManager.h"
 
 namespace qm {
 
@@ -300,18 +300,20 @@ void MoneyCounter::OnEnable() {
     if (!textfield) return;
     Show();
     Ref<MoneyCounter> self(this);
-    connection_ = BattleCoins::Subscribe([self] {
+    connection_ = StatisticsManager::onChanged.Connect([self] {
         if (self) self->Show();
     });
 }
 
 void MoneyCounter::OnDisable() {
-    if (connection_) BattleCoins::Unsubscribe(connection_);
+    if (connection_) StatisticsManager::onChanged.Disconnect(connection_);
     connection_ = 0;
 }
 
 void MoneyCounter::Show() {
-    if (textfield) textfield->SetText(std::to_string(BattleCoins::Credited()));
+    // The coins leaving the battle will credit (a video reward or a paid continue changes them),
+    // rather than kills plus headshots.
+    if (textfield) textfield->SetText(std::to_string(StatisticsManager::CoinsCollectedLastLevel));
 }
 
 }  // namespace qm
