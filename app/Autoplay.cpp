@@ -39,9 +39,10 @@ void Autoplay::Update() {
     Scene* s = Engine::Current().activeScene();
     if (!s) return;
     if (ScenesLoadManager::alpha() > 0.05f) return;  // wait for fades, as a person would
-    if (s->name() == "GameScene")
+    if (s->name() == "GameScene") {
+        if (AutoplayLeaveResults()) return;  // back to the menu to shop
         Battle();
-    else
+    } else
         Menu();
 }
 

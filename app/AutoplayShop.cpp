@@ -5,6 +5,8 @@
 #include <functional>
 
 #include "engine/core/Engine.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/Selectable.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
 #include "game/presentation/MenuNavigator.h"
@@ -141,6 +143,25 @@ bool AutoplayShopStep() {
     }
     while (MenuNavigator::HandleBack()) {
     }
+    return true;
+}
+
+bool AutoplayLeaveResults() {
+    static double seenAt = -1;
+    Engine& e = Engine::Current();
+    GameObject* menu = e.FindObjectByName("ResultsMenuButton");
+    auto* button = menu ? menu->GetComponent<Button>() : nullptr;
+    auto* rt = menu ? menu->GetComponent<RectTransform>() : nullptr;
+    if (!button || !rt || !button->IsInteractable()) {
+        seenAt = -1;
+        return false;
+    }
+    if (seenAt < 0) seenAt = e.unscaledTime();
+    if (e.unscaledTime() - seenAt < 2.0) return true;
+    seenAt = -1;
+    Vec2 c = rt->ScreenCenter();
+    e.input.Push({PointerPhase::Down, c, 0});
+    e.input.Push({PointerPhase::Up, c, 0});
     return true;
 }
 

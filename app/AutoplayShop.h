@@ -17,6 +17,9 @@ AutoplayShopStats& AutoplayShopRecord();
 /// Shops once per visit of the menu. True when it did something this call (the menu then
 /// waits a moment before playing).
 bool AutoplayShopStep();
+/// After a death, taps the results window's Menu button (once it is up and a moment has
+/// passed, as a person reads it). True when it tapped.
+bool AutoplayLeaveResults();
 /// Members for the headless JSON summary ("coins_spent", "bought"), without braces.
 std::string AutoplayShopJson();
 
