@@ -148,7 +148,7 @@ void BuildGameScene(Scene& s) {
     if (TutorialDue()) BuildTutorial(s, hud, spawner);
     AddBattleUi(s);
     AddBattleSelectors(hud);
-    AddBattleMoneyCounter(hud, {1, 1}, {-20, -40});
+    AddBattleMoneyCounter(hud, {1, 1}, {-120, -40});
 }
 
 }  // namespace qm::game

@@ -450,6 +450,7 @@ Toggle* SettingToggle(GameObject* row, ToggleGroup* group, const std::string& na
         // Picture toggles: the picture stays, the mark is a frame around it.
         mark->SetSprite("ui/card_frame_epic");
         mark->type = UIImage::Type::Sliced;
+        mark->fillCenter = false;
     }
     t->graphic = mark;
     if (!entry.empty()) {

@@ -274,6 +274,39 @@ TEST_F(ShopTest, InfoPanelShowsTheCardAfterAWaitForItsName) {
     EXPECT_EQ(panel->transform().localScale.x, 0);
 }
 
+TEST_F(ShopTest, BuyingThroughThePanelRebuildsItWithTheNewState) {
+    StartAll(100);
+    GameObject* panel = CreateUIObject("Info", canvas);
+    panel->SetActive(false);
+    auto* info = panel->AddComponent<ShopItemInfoController>();
+    info->ItemImageHolder = CreateUIObject("Holder", panel);
+    info->UpgradeButton = UI::MakeButton(panel, "Upgrade", "", {100, 40});
+    info->PriceHolder = CreateUIObject("Price", panel);
+    UI::MakeLabel(info->PriceHolder.get(), "Text", "", 20, {80, 30});
+    panel->SetActive(true);
+    auto* card = MakeCard<ShopItemSkill>();
+    card->SkillID = "heal";
+    card->Init();
+    card->ShowInfo();
+    engine.RunFrames(3);
+    EXPECT_FALSE(info->UpgradeButton->gameObject()->activeSelf()) << "nothing to upgrade before buying";
+    auto copyOf = [&] {
+        return info->ItemImageHolder->transform()
+            .GetChild(info->ItemImageHolder->transform().childCount() - 1)
+            .gameObject()
+            ->GetComponent<ShopItemSkill>();
+    };
+    copyOf()->BuyButton->Press();
+    engine.RunFrames(3);
+    EXPECT_EQ(PlayerManager::Items.Money(), 50);
+    EXPECT_TRUE(info->UpgradeButton->gameObject()->activeSelf()) << "the rebuilt panel offers the upgrade";
+    EXPECT_EQ(info->PriceText->text, "50");
+    EXPECT_TRUE(copyOf()->EquipButton->gameObject()->activeSelf()) << "the new copy shows the bought state";
+    info->UpgradeButton->Press();
+    EXPECT_EQ(PlayerManager::Items.Money(), 0);
+    EXPECT_EQ(SkillsManager::GetSkillByID("heal")->Level, 1);
+}
+
 }  // namespace
 }  // namespace qm::test
 
