@@ -1,5 +1,7 @@
 #include "app/Autoplay.h"
 
+#include "app/AutoplayShop.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -154,6 +156,7 @@ void Autoplay::Menu() {
     Engine& e = Engine::Current();
     if (e.time() < waitUntil_) return;
     waitUntil_ = e.time() + 1.0;
+    if (AutoplayShopStep()) return;  // shop first, play on the next look
     // Now and then a battle without charging, as the menu offers.
     GameObject* play = e.FindObjectByName(Roll() < 0.15f ? "PlayNoChargeButton" : "PlayButton");
     if (!play) play = e.FindObjectByName("PlayButton");

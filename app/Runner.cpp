@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/AutoplayShop.h"
 #include "app/FrameStats.h"
 #include "app/Script.h"
 #include "engine/core/Engine.h"
@@ -245,6 +246,7 @@ int Run(const RunOptions& opt) {
             s += fmt::format("{}{{\"name\":\"{}\",\"t\":{:.3g}}}", i ? "," : "", scenes[i].name, scenes[i].t);
         s += "]";
         std::string extra = game::SummaryJsonFields(engine);
+        if (opt.autoplay) extra += (extra.empty() ? "" : ",") + AutoplayShopJson();
         std::string stopped = g_signal ? fmt::format(",\"stopped_by\":\"{}\"", SignalName(g_signal)) : "";
         std::cout << fmt::format(
                          "{{\"seconds\":{:.3f},\"frames\":{},\"scenes\":{},\"wall_seconds\":{:.3f},"

@@ -418,7 +418,11 @@ GameObject* ShopMage(Scene& s) {
     if (rig) AddArmourLook(*root, *rig);
     root->transform().localScale = {kFigureScale * 1.6f, kFigureScale * 1.6f, 1};
     (void)s;
-    return Instantiate(*tmpl, Vec3{-21, 4.5f, 0});
+    // A little in from the left edge of the view, whatever the screen's shape.
+    Engine& e = Engine::Current();
+    float aspect =
+        e.screenHeight() > 0 ? static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight()) : 2;
+    return Instantiate(*tmpl, Vec3{-15.0f * aspect + 7.5f, 4.5f, 0});
 }
 
 /// One settings row: a label on the left, widgets after it.
@@ -450,6 +454,7 @@ Toggle* SettingToggle(GameObject* row, ToggleGroup* group, const std::string& na
         // Picture toggles: the picture stays, the mark is a frame around it.
         mark->SetSprite("ui/card_frame_epic");
         mark->type = UIImage::Type::Sliced;
+        mark->fillCenter = false;
     }
     t->graphic = mark;
     if (!entry.empty()) {

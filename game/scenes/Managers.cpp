@@ -5,6 +5,7 @@
 #include "game/player/PlayerManager.h"
 #include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/SoundsManager.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/presentation/effects/ParticlesPoolManager.h"
 #include "game/progress/StatisticsManager.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
@@ -30,6 +31,7 @@ void AddGameManagers(GameObject* holder) {
     sounds->LoadTable(SoundsManager::DefaultTablePath());
     auto* bgs = holder->CreateChild("BackgroundsManager")->AddComponent<BackgroundsManager>();
     bgs->LoadList((Paths::ContentDir() / "art" / "backgrounds" / "backgrounds.json").string());
+    BackgroundsManager::KillsThisBattle = [] { return StatisticsManager::EnemyKilledLastLevel; };
     ProjectileFx::soundPlayer = [](std::string_view name) { SoundsManager::PlaySound(name, 1); };
 
     TimeManager::slowDownPercent = [] {

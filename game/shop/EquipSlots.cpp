@@ -15,7 +15,7 @@
 #include "game/core/GameEvents.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
-#include "game/shop/MoneyHooks.h"
+#include "game/progress/StatisticsManager.h"
 
 namespace qm {
 
@@ -300,18 +300,20 @@ void MoneyCounter::OnEnable() {
     if (!textfield) return;
     Show();
     Ref<MoneyCounter> self(this);
-    connection_ = BattleCoins::Subscribe([self] {
+    connection_ = StatisticsManager::onChanged.Connect([self] {
         if (self) self->Show();
     });
 }
 
 void MoneyCounter::OnDisable() {
-    if (connection_) BattleCoins::Unsubscribe(connection_);
+    if (connection_) StatisticsManager::onChanged.Disconnect(connection_);
     connection_ = 0;
 }
 
 void MoneyCounter::Show() {
-    if (textfield) textfield->SetText(std::to_string(BattleCoins::Credited()));
+    // The coins leaving the battle will credit (a video reward or a paid continue changes them),
+    // rather than kills plus headshots.
+    if (textfield) textfield->SetText(std::to_string(StatisticsManager::CoinsCollectedLastLevel));
 }
 
 }  // namespace qm
@@ -361,11 +363,17 @@ void ArmourLook::OnDisable() {
 
 void ArmourLook::Put(GameObject* bone, const std::string& sprite, const char* name) {
     if (!bone || sprite.empty()) return;
-    GameObject* go = bone->CreateChild(name);
+    // The piece is drawn like the limb's own picture: on the object that carries it, so it
+    // takes the same place, turn and pivot.
+    const SpriteRenderer* own = bone->GetComponent<SpriteRenderer>();
+    if (!own)
+        for (size_t i = 0; i < bone->transform().childCount() && !own; ++i)
+            own = bone->transform().GetChild(i).gameObject()->GetComponent<SpriteRenderer>();
+    GameObject* holder = own ? own->gameObject() : bone;
+    GameObject* go = holder->CreateChild(name);
     auto* sr = go->AddComponent<SpriteRenderer>();
     sr->SetSprite(sprite);
     // Over the limb it covers, whatever the limb's own order.
-    const auto* own = bone->GetComponent<SpriteRenderer>();
     sr->sortingLayerName = own ? own->sortingLayerName : "Characters";
     sr->sortingOrder = (own ? own->sortingOrder : 0) + orderOffset;
     pieces_.emplace_back(go);

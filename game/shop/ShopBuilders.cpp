@@ -58,10 +58,11 @@ GameObject* AddBattleMoneyCounter(GameObject* parent, Vec2 anchor, Vec2 pos) {
 void AddBattleSelectors(GameObject* hud) {
     GameObject* balls = CreateUIObject("BallSelector", hud);
     auto* rt = balls->GetComponent<RectTransform>();
-    rt->SetAnchors({0, 0}, {0, 0});
-    rt->pivot = {0, 0};
+    // Bottom centre: clear of the mage on the left and of the gauges above, on every shape.
+    rt->SetAnchors({0.5f, 0}, {0.5f, 0});
+    rt->pivot = {1, 0};
     rt->sizeDelta = {270, 90};
-    rt->SetAnchoredPosition({16, 16});
+    rt->SetAnchoredPosition({-20, 12});
     auto* selector = balls->AddComponent<EquipSlotsGame>();
     for (int i = 0; i < 3; ++i) {
         Button* b = UI::MakeButton(balls, "Ball" + std::to_string(i), "ui/slot_empty", {76, 76},
@@ -80,10 +81,10 @@ void AddBattleSelectors(GameObject* hud) {
 
     GameObject* staffs = CreateUIObject("StaffSelector", hud);
     auto* srt = staffs->GetComponent<RectTransform>();
-    srt->SetAnchors({0, 0}, {0, 0});
+    srt->SetAnchors({0.5f, 0}, {0.5f, 0});
     srt->pivot = {0, 0};
     srt->sizeDelta = {270, 90};
-    srt->SetAnchoredPosition({16, 110});
+    srt->SetAnchoredPosition({20, 12});
     auto* ctrl = staffs->AddComponent<StaffEquipSlotsController>();
     for (int i = 0; i < 3; ++i) {
         UIImage* frame = UI::MakeImage(staffs, "Staff" + std::to_string(i), "ui/slot_empty", {76, 76},

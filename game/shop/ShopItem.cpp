@@ -277,7 +277,6 @@ Routine ShopItemInfoController::Show() {
             rt->sizeDelta = copySize;
             rt->SetAnchoredPosition({0, 0});
         }
-        copy->transform().localPosition = {0, 0, 0};
         copy->transform().localScale = {1, 1, 1};
         if (auto* item = copy->GetComponent<ShopItem>()) {
             item->isClone = true;
@@ -298,6 +297,9 @@ Routine ShopItemInfoController::Show() {
         }
     }
 
+    // The described card's own record is the current one (it was just set up again; the
+    // record that came with the event may be the enlarged copy's older one).
+    if (ShopItem* live = info->controller()) info = live->Info;
     if (info->UpgradeButtonAction && UpgradeButton) {
         auto action = info->UpgradeButtonAction;
         UpgradeButton->onClick.AddListener([action] { action(); });

@@ -190,10 +190,6 @@ public:
     void OnDisable() override;
     bool CallMethod(std::string_view name) override;
 
-    /// Hooks to the rewarded-video facade (set by the platform side; unset means no video).
-    static std::function<bool()> VideoReady;
-    static std::function<void(std::function<void()>)> ShowVideoThen;
-
 private:
     int readyConnection_ = 0;
 };

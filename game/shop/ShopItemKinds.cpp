@@ -11,6 +11,7 @@
 #include "engine/ui/Selectable.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
+#include "game/platform/Interstitial.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
 #include "game/presentation/SoundsManager.h"
@@ -271,9 +272,6 @@ void ShopItemArmor::OnDisable() { StopListen(); }
 
 // ---- coins
 
-std::function<bool()> ShopItemCoins::VideoReady;
-std::function<void(std::function<void()>)> ShopItemCoins::ShowVideoThen;
-
 void ShopItemCoins::Init() {
     // The label says what is granted.
     if (ItemName) ItemName->SetText(std::to_string(kVideoReward));
@@ -292,17 +290,41 @@ void ShopItemCoins::Init() {
 }
 
 void ShopItemCoins::Buy() {
-    if (offerIndex != 0 || !ShowVideoThen) return;
+    if (offerIndex != 0) return;
     if (BuyButton) BuyButton->gameObject()->SetActive(false);
-    ShowVideoThen([] { PlayerManager::Items.SetMoney(PlayerManager::Items.Money() + kVideoReward); });
+    // The reward is listened for before the video starts, so a reward reported the moment it
+    // starts is not lost; the listener goes with the video's end either way.
+    auto ids = std::make_shared<std::pair<int, int>>(0, 0);
+    auto drop = [ids] {
+        Interstitial::onRewardedVideoRewarded.Disconnect(ids->first);
+        Interstitial::onRewardedVideoClosed.Disconnect(ids->second);
+        ids->first = ids->second = 0;
+    };
+    ids->first = Interstitial::onRewardedVideoRewarded.Connect([drop] {
+        drop();
+        PlayerManager::Items.SetMoney(PlayerManager::Items.Money() + kVideoReward);
+    });
+    ids->second = Interstitial::onRewardedVideoClosed.Connect(drop);
+    Interstitial::ShowRewardedVideo();
+    if (!Interstitial::IsShowing() && ids->first) drop();  // nothing was shown
 }
 
 void ShopItemCoins::Open_ButtonRewardV() {
-    if (BuyButton) BuyButton->gameObject()->SetActive(VideoReady && VideoReady());
+    if (BuyButton) BuyButton->gameObject()->SetActive(Interstitial::Stat_RewardIsLoaded());
 }
 
-void ShopItemCoins::OnEnable() { Open_ButtonRewardV(); }
-void ShopItemCoins::OnDisable() {}
+void ShopItemCoins::OnEnable() {
+    Open_ButtonRewardV();
+    Ref<ShopItemCoins> self(this);
+    readyConnection_ = Interstitial::onRewardedVideoReady.Connect([self] {
+        if (self) self->Open_ButtonRewardV();
+    });
+}
+
+void ShopItemCoins::OnDisable() {
+    if (readyConnection_) Interstitial::onRewardedVideoReady.Disconnect(readyConnection_);
+    readyConnection_ = 0;
+}
 
 bool ShopItemCoins::CallMethod(std::string_view name) {
     if (name == "Open_ButtonRewardV") return Open_ButtonRewardV(), true;

@@ -84,6 +84,9 @@ GameObject* ShopShowcase::AddCard(GameObject* prefab) {
         float w = ItemWidth();
         rt->SetAnchors({0, 0.5f}, {0, 0.5f});
         rt->SetAnchoredPosition({w * (static_cast<float>(_currentItems.size()) + 0.5f), 0});
+        // Narrow windows (4:3) shrink the cards so three still fit side by side.
+        float k = rt->sizeDelta.x > 0 ? std::min(1.0f, w * 0.94f / rt->sizeDelta.x) : 1.0f;
+        card->transform().localScale = {k, k, 1};
     }
     _currentItems.emplace_back(card);
     return card;

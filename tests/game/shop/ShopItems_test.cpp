@@ -274,5 +274,91 @@ TEST_F(ShopTest, InfoPanelShowsTheCardAfterAWaitForItsName) {
     EXPECT_EQ(panel->transform().localScale.x, 0);
 }
 
+TEST_F(ShopTest, BuyingThroughThePanelRebuildsItWithTheNewState) {
+    StartAll(100);
+    GameObject* panel = CreateUIObject("Info", canvas);
+    panel->SetActive(false);
+    auto* info = panel->AddComponent<ShopItemInfoController>();
+    info->ItemImageHolder = CreateUIObject("Holder", panel);
+    info->UpgradeButton = UI::MakeButton(panel, "Upgrade", "", {100, 40});
+    info->PriceHolder = CreateUIObject("Price", panel);
+    UI::MakeLabel(info->PriceHolder.get(), "Text", "", 20, {80, 30});
+    panel->SetActive(true);
+    auto* card = MakeCard<ShopItemSkill>();
+    card->SkillID = "heal";
+    card->Init();
+    card->ShowInfo();
+    engine.RunFrames(3);
+    EXPECT_FALSE(info->UpgradeButton->gameObject()->activeSelf()) << "nothing to upgrade before buying";
+    auto copyOf = [&] {
+        return info->ItemImageHolder->transform()
+            .GetChild(info->ItemImageHolder->transform().childCount() - 1)
+            .gameObject()
+            ->GetComponent<ShopItemSkill>();
+    };
+    copyOf()->BuyButton->Press();
+    engine.RunFrames(3);
+    EXPECT_EQ(PlayerManager::Items.Money(), 50);
+    EXPECT_TRUE(info->UpgradeButton->gameObject()->activeSelf()) << "the rebuilt panel offers the upgrade";
+    EXPECT_EQ(info->PriceText->text, "50");
+    EXPECT_TRUE(copyOf()->EquipButton->gameObject()->activeSelf()) << "the new copy shows the bought state";
+    info->UpgradeButton->Press();
+    EXPECT_EQ(PlayerManager::Items.Money(), 0);
+    EXPECT_EQ(SkillsManager::GetSkillByID("heal")->Level, 1);
+}
+
+}  // namespace
+}  // namespace qm::test
+
+#include "game/platform/Interstitial.h"
+
+namespace qm::test {
+namespace {
+
+/// A video that is watched to the end the moment it starts, or closed early.
+struct InstantVideo : IRewardedVideo {
+    bool loaded = true;
+    bool watch = true;
+    bool IsLoaded() const override { return loaded; }
+    bool Show() override {
+        Interstitial::ReportStarted();
+        if (watch) Interstitial::ReportRewarded();
+        Interstitial::ReportClosed();
+        return true;
+    }
+};
+
+TEST_F(ShopTest, WatchOfferGrantsTheCoinsItsLabelSays) {
+    struct Case {
+        const char* name;
+        bool loaded, watch;
+        int money;
+    };
+    const Case cases[] = {
+        {"watched to the end, even when the reward is reported at once", true, true, 100},
+        {"closed early", true, false, 0},
+        {"no video loaded: no button", false, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Restart(0);
+        Interstitial::ResetStatics();
+        InstantVideo video;
+        video.loaded = c.loaded;
+        video.watch = c.watch;
+        Interstitial::SetProvider(&video);
+        auto* card = MakeCard<ShopItemCoins>();
+        card->ItemName = UI::MakeLabel(card->gameObject(), "Name", "", 20, {80, 30});
+        card->Init();
+        EXPECT_EQ(card->ItemName->text, std::to_string(ShopItemCoins::kVideoReward));
+        EXPECT_EQ(card->BuyButton->gameObject()->activeSelf(), c.loaded);
+        if (c.loaded) card->BuyButton->Press();
+        EXPECT_EQ(PlayerManager::Items.Money(), c.money);
+        EXPECT_FALSE(card->BuyButton->gameObject()->activeSelf()) << "hidden until the page shows it again";
+        Destroy(card->gameObject());
+        Interstitial::ResetStatics();
+    }
+}
+
 }  // namespace
 }  // namespace qm::test

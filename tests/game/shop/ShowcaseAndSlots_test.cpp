@@ -1,8 +1,8 @@
 #include "ShopFixture.h"
 #include "engine/ui/ScrollRect.h"
 #include "game/player/OwnershipManagers.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/shop/EquipSlots.h"
-#include "game/shop/MoneyHooks.h"
 #include "game/shop/ShopShowcase.h"
 
 namespace qm::test {
@@ -232,35 +232,30 @@ TEST_F(ShopTest, BattleBallSelectorDecidesOnceAtTheStart) {
 
 TEST_F(ShopTest, MoneyLabelsShowCoinsAndTheBattleCoinsThatWillBeCredited) {
     StartAll(120);
+    StatisticsManager::EnemyKilledLastLevel = 7;
+    StatisticsManager::HeadshotsLastLevel = 3;
+    StatisticsManager::CoinsCollectedLastLevel = 10;
     GameObject* a = CreateUIObject("Money", canvas);
     UI::MakeLabel(a, "Text", "", 20, {80, 30});
     a->AddComponent<PlayerMoneyIcon>();
-    int credited = 7;
-    std::function<void()> notify;
-    BattleCoins::CreditedFn = [&] { return credited; };
-    BattleCoins::SubscribeFn = [&](std::function<void()> fn) {
-        notify = std::move(fn);
-        return 1;
-    };
-    BattleCoins::UnsubscribeFn = [&](int) { notify = nullptr; };
     GameObject* b = CreateUIObject("BattleMoney", canvas);
     UI::MakeLabel(b, "Text", "", 20, {80, 30});
     b->AddComponent<MoneyCounter>();
     engine.RunFrames(1);
-    auto text = [](GameObject* g) { return g->GetComponentInChildren<Text>()->text; };
+    auto text = [](GameObject* g) { return g->GetComponentInChildren<Text>(true)->text; };
     EXPECT_EQ(text(a), "120");
-    EXPECT_EQ(text(b), "7");
-    PlayerManager::Items.SetMoney(95);
-    credited = 10;  // e.g. a video reward replaced the battle's coins
-    ASSERT_TRUE(notify);
-    notify();
-    EXPECT_EQ(text(a), "95");
     EXPECT_EQ(text(b), "10");
+    PlayerManager::Items.SetMoney(95);
+    StatisticsManager::CoinsCollectedLastLevel = 200;  // a video reward replaced the battle's coins
+    StatisticsManager::ForceRefresh();
+    EXPECT_EQ(text(a), "95");
+    EXPECT_EQ(text(b), "200") << "what leaving the battle will credit, not kills plus headshots";
     b->SetActive(false);
-    EXPECT_FALSE(notify) << "unsubscribed when inactive";
-    BattleCoins::CreditedFn = nullptr;
-    BattleCoins::SubscribeFn = nullptr;
-    BattleCoins::UnsubscribeFn = nullptr;
+    StatisticsManager::CoinsCollectedLastLevel = 1;
+    StatisticsManager::ForceRefresh();
+    EXPECT_EQ(text(b), "200") << "unsubscribed while inactive";
+    StatisticsManager::EnemyKilledLastLevel = StatisticsManager::HeadshotsLastLevel = 0;
+    StatisticsManager::CoinsCollectedLastLevel = 0;
 }
 
 }  // namespace
