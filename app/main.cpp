@@ -8,6 +8,7 @@
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/prefs/PreferenceStore.h"
+#include "game/scenes/Gallery.h"
 #include "game/scenes/GameSetup.h"
 
 #ifndef QM_VERSION
@@ -36,6 +37,8 @@ static int DumpSavedStore(const std::filesystem::path& dataDir) {
 int main(int argc, char** argv) {
     CLI::App cli{"Quillmoor: a stick-figure mage battles waves of enemies with charged magic balls."};
     cli.set_version_flag("--version", std::string("quillmoor ") + QM_VERSION);
+    // An option given twice takes its last value, so defaults put first (./run) yield to the user's.
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app::RunOptions opt;
     std::string size;
     bool offline = false;
@@ -79,6 +82,9 @@ int main(int argc, char** argv) {
     std::string galleryOut = "gallery";
     gallery->add_option("--out", galleryOut, "Folder for the PNG sheets");
     gallery->fallthrough();
+    bool galleryScreens = false;
+    gallery->add_flag("--screens", galleryScreens,
+                      "Render every menu screen and dialog in every language at two screen shapes instead");
 
     try {
         cli.parse(argc, argv);
@@ -103,7 +109,8 @@ int main(int argc, char** argv) {
         return DumpSavedStore(Paths::DataDir());
     }
     if (*check) return game::CheckContent(std::cout);
-    if (*gallery) return game::RenderGallery(galleryOut);
+    if (*gallery)
+        return galleryScreens ? game::RenderScreenTour(galleryOut) : game::RenderGallery(galleryOut);
     if (!opt.dataDir.empty()) Paths::SetDataDir(opt.dataDir);
     return app::Run(opt);
 }

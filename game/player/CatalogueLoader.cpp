@@ -25,7 +25,8 @@ namespace {
 constexpr std::string_view kRequiredBalls[] = {"frbl", "exbl", "bhbl", "PoisonBall"};
 constexpr std::string_view kRequiredSkills[] = {"heal", "vmpr", "time"};
 constexpr std::string_view kLocales[] = {"en", "de", "fr", "es", "ru"};
-constexpr std::string_view kFixedShopKeys[] = {"Uses:", "Damage:", "s breastplate", "s shoulders", "s legs"};
+constexpr std::string_view kFixedShopKeys[] = {"Uses:",       "Damage:", "s breastplate",
+                                               "s shoulders", "s legs",  "Watch"};
 constexpr std::string_view kBallKinds[] = {"SimpleBall", "FireBall", "LightningBall", "BlackHoleBall"};
 constexpr std::string_view kArrowKinds[] = {"ArrowSimple"};
 constexpr std::string_view kSpearKinds[] = {"SpearSimple"};

@@ -10,6 +10,7 @@
 #include "engine/core/Paths.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -63,6 +64,8 @@ bool Boot(Engine& engine, const BootOptions& opt) {
         Log::Error("No renderer could be opened");
         if (!opt.headless) return false;
     }
+    // The menu's atlas pages decode in the background while the rest of start-up runs.
+    if (!opt.headless) Sprites::Prefetch("ui");
 
     AudioOptions ao;
     ao.nullDevice = opt.headless;

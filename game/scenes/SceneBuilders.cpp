@@ -2,6 +2,8 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -101,6 +103,10 @@ void BuildMainScene(Scene& s) {
     AddManagersHolder(s);
     BuildMainMenu(s);
     AddSaveNotice(s);
+    // A battle is the likely next scene: its pages decode in the background while the menu shows.
+    if (auto* rs = Engine::Current().FindSystem<RenderSystem>();
+        rs && rs->initialised() && rs->drawEveryFrame())
+        Sprites::Prefetch("battle");
 }
 
 }  // namespace qm::game
