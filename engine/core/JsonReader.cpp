@@ -147,7 +147,7 @@ bool JsonFields::Num(std::string_view name, double& out, double lo, double hi, b
         return false;
     }
     if (v < lo || v > hi) {
-        Error(fmt::format("field \"{}\" is {}, outside {}..{}", name, Shown(*m), lo, hi));
+        Error(fmt::format("field \"{}\" is {}, outside {:g}..{:g}", name, Shown(*m), lo, hi));
         return false;
     }
     out = v;

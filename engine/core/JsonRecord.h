@@ -27,6 +27,10 @@ using ordered_json = nlohmann::ordered_json;
 
 namespace json_record {
 
+/// Members that kept their value because the text held the wrong type, counted by the
+/// FromJson running on this thread.
+inline thread_local int memberFaults = 0;
+
 /// Writes one member; floats go out as their shortest decimal so 0.1f is stored as 0.1.
 template <class T>
 void WriteMember(ordered_json& j, const char* name, const T& value) {
@@ -52,6 +56,7 @@ void ReadMember(const ordered_json& j, const char* record, const char* name, T& 
         T value = it->template get<T>();
         field = std::move(value);
     } catch (const std::exception& e) {
+        ++memberFaults;
         Log::Warn("JSON record {}: member \"{}\" kept its value: {}", record, name, e.what());
     }
 }
@@ -71,9 +76,11 @@ std::string ToJson(const T& record) {
 }
 
 /// Fills `record` from JSON text. Text that is not a JSON object leaves the record
-/// untouched, logs an error naming `what`, and returns false.
+/// untouched, logs an error naming `what`, and returns false. `complete`, when given,
+/// tells whether every member present was read (none kept its value for a wrong type).
 template <class T>
-bool FromJson(std::string_view text, T& record, std::string_view what = "record") {
+bool FromJson(std::string_view text, T& record, std::string_view what = "record", bool* complete = nullptr) {
+    if (complete) *complete = false;
     ordered_json j = ordered_json::parse(text.begin(), text.end(), nullptr, false);
     if (j.is_discarded() || !j.is_object()) {
         constexpr std::size_t kShown = 80;
@@ -81,12 +88,14 @@ bool FromJson(std::string_view text, T& record, std::string_view what = "record"
                    text.substr(0, kShown), text.size() > kShown ? "..." : "");
         return false;
     }
+    json_record::memberFaults = 0;
     try {
         from_json(j, record);
     } catch (const std::exception& e) {
         Log::Error("JSON record {}: could not be read: {}", what, e.what());
         return false;
     }
+    if (complete) *complete = json_record::memberFaults == 0;
     return true;
 }
 

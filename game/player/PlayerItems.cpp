@@ -161,8 +161,8 @@ void PlayerItems::Save() { Data_LoaderController::SetString(kStoreKey, ToJson())
 
 std::string PlayerItems::ToJson() const { return ::qm::ToJson(*this); }
 
-bool PlayerItems::FromJson(std::string_view text, PlayerItems& out) {
-    return ::qm::FromJson(text, out, kStoreKey);
+bool PlayerItems::FromJson(std::string_view text, PlayerItems& out, bool* complete) {
+    return ::qm::FromJson(text, out, kStoreKey, complete);
 }
 
 bool PlayerItems::FromFile(const std::string& path, PlayerItems& out) {

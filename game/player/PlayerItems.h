@@ -80,8 +80,9 @@ public:
     /// The stored form: compact JSON, members in declaration order.
     std::string ToJson() const;
     /// Reads the stored form over a constructed record. False (record untouched) when the
-    /// text is not a JSON object; single members of the wrong type keep their values.
-    static bool FromJson(std::string_view text, PlayerItems& out);
+    /// text is not a JSON object; single members of the wrong type keep their values
+    /// (`complete` then false).
+    static bool FromJson(std::string_view text, PlayerItems& out, bool* complete = nullptr);
     /// Reads a record file (the default record of a fresh installation).
     static bool FromFile(const std::string& path, PlayerItems& out);
 

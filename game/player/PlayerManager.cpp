@@ -106,7 +106,16 @@ void PlayerManager::Init() {
     if (DLC::HasKey(qm::PlayerItems::kStoreKey)) {
         qm::PlayerItems stored;
         const std::string text = DLC::GetString(qm::PlayerItems::kStoreKey);
-        if (qm::PlayerItems::FromJson(text, stored)) {
+        bool complete = false;
+        if (qm::PlayerItems::FromJson(text, stored, &complete)) {
+            // A member of the wrong type fell back to its default, which the next change
+            // would store over the original: keep the text.
+            if (!complete) {
+                const std::string aside = KeepUnreadableRecord(text);
+                Log::Error("PlayerManager: stored \"PlayerItems\" could not be read in full; {}",
+                           aside.empty() ? std::string("it could not be copied aside")
+                                         : fmt::format("copied it to \"{}\"", aside));
+            }
             // A save from an older catalogue may name items that are gone: keep the rest.
             for (auto& fix : stored.Mend(c, PlayerItems._staffsList, read))
                 Log::Error("PlayerManager: stored \"PlayerItems\": {}", fix);

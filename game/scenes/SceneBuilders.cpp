@@ -76,8 +76,8 @@ void AddSaveNotice(Scene& s) {
     if (Data_LoaderController::saveBlockedReason.empty()) return;
     GameObject* canvas = AddCanvas(s, "SaveNoticeCanvas", 29000);
     AddLabel(canvas, "SaveNotice",
-             "Progress cannot be saved this run: " + Data_LoaderController::saveBlockedReason, 20,
-             {0.5f, 1.0f}, {0, -24}, {1240, 40}, Color::FromHex("#ffb347"));
+             "Progress cannot be saved this run: " + Data_LoaderController::saveBlockedReason, 18,
+             {0.5f, 0.0f}, {0, 22}, {1200, 36}, Color::FromHex("#ffb347"));
 }
 
 void BuildInitScene(Scene& s) {

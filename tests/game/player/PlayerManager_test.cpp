@@ -162,6 +162,12 @@ INSTANTIATE_TEST_SUITE_P(
         StoredRecordCase{"UnknownItemsOfUnreadCataloguesStay", kUnknownItems,
                          CataloguesRead{.Staffs = false, .Balls = false, .Skills = false, .Armors = false},
                          WithHelmet(kUnknownItems), ""},
+        StoredRecordCase{"AMemberOfTheWrongTypeKeepsACopyAside",
+                         R"({"StaffID":"ice","_staffsList":"oak","BallsList":["icbl"]})", {},
+                         R"({"StaffID":"ice","_staffsList":["oak"],"ArmorWeared":{"HeadSetID":"wizard",)"
+                         R"("BodySetID":"none","ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":)"
+                         R"(["","","",""],"BallsList":["icbl"]})",
+                         R"({"StaffID":"ice","_staffsList":"oak","BallsList":["icbl"]})"},
         StoredRecordCase{"OnlyTheUnreadCatalogueKeepsItsItems", kUnknownItems, CataloguesRead{.Balls = false},
                          R"({"StaffID":"storm","_staffsList":["storm"],"ArmorWeared":{"HeadSetID":"wizard",)"
                          R"("BodySetID":"none","ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":)"
