@@ -12,10 +12,10 @@
 #include "engine/ui/Selectable.h"
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/core/ScenesLoadManager.h"
+#include "game/projectiles/Markers.h"
 
 namespace qm::app {
 

@@ -5,10 +5,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "game/combat/CharacterRotator.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
 
 namespace qm {

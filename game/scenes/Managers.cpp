@@ -2,13 +2,13 @@
 #include "game/core/TimeManager.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/presentation/SoundsManager.h"
 #include "game/presentation/effects/ParticlesPoolManager.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/projectiles/ProjectileFx.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
-#include "game/skills/BuffsManager.h"
 
 namespace qm::game {
 

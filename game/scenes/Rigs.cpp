@@ -9,7 +9,7 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Renderer.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
 
 namespace qm::game {

@@ -8,13 +8,13 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "game/combat/MageWidgets.h"
-#include "game/combat/Markers.h"
 #include "game/player/CatalogueLoader.h"
 #include "game/player/OwnershipManagers.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/LightningRayController.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
-#include "game/skills/BuffsManager.h"
 
 namespace qm::game {
 

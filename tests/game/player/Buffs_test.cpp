@@ -2,9 +2,9 @@
 #include "engine/render/Renderer.h"
 #include "game/player/ArmorSetPrefab.h"
 #include "game/player/BuffTable.h"
-#include "game/skills/Buff.h"
-#include "game/skills/BuffsManager.h"
-#include "game/skills/buffs/EquipmentBuffs.h"
+#include "game/player/buffs/Buff.h"
+#include "game/player/buffs/BuffsManager.h"
+#include "game/player/buffs/EquipmentBuffs.h"
 
 namespace qm::test {
 namespace {
@@ -13,13 +13,8 @@ class BuffsTest : public PlayerDataTest {
 protected:
     void SetUp() override {
         PlayerDataTest::SetUp();
-        BuffsManager::ResetForTests();
         StartOwnership();
         StartPlayer();
-    }
-    void TearDown() override {
-        BuffsManager::ResetForTests();
-        PlayerDataTest::TearDown();
     }
 
     GameObject* Template(std::string name, const std::vector<BuffSpec>& specs) {

@@ -1,4 +1,4 @@
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/BuffsManager.h"
 
 #include <fmt/args.h>
 #include <fmt/format.h>
@@ -18,8 +18,8 @@
 #include "game/player/ContentPath.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
-#include "game/skills/Buff.h"
-#include "game/skills/buffs/EquipmentBuffs.h"
+#include "game/player/buffs/Buff.h"
+#include "game/player/buffs/EquipmentBuffs.h"
 
 namespace qm {
 
