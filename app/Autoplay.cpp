@@ -15,6 +15,7 @@
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/core/ScenesLoadManager.h"
+#include "game/enemies/Spawning.h"
 #include "game/projectiles/Markers.h"
 
 namespace qm::app {
@@ -72,7 +73,13 @@ bool Autoplay::TargetPoint(Vec2& out) {
             best = c;
         }
     }
-    if (!best) return false;
+    if (!best) {
+        // The tutorial's practice target stands in before the battle begins.
+        auto* dummy = e.FindObjectOfType<TutorialDummy>();
+        if (!dummy) return false;
+        out = dummy->transform().position().xy() + Vec2{0, 4};
+        return true;
+    }
     std::uniform_real_distribution<float> u(0, 1);
     HeadMarker* head = best->HeadPart();
     Vec2 p = head ? head->transform().position().xy() : best->transform().position().xy() + Vec2{0, 4};

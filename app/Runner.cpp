@@ -6,15 +6,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <vector>
 
 #include "app/Autoplay.h"
+#include "app/FrameStats.h"
 #include "app/Script.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/render/RenderSystem.h"
+#include "game/core/WorldClock.h"
 #include "game/scenes/BattleProbe.h"
 #include "game/scenes/GameSetup.h"
 
@@ -29,12 +34,20 @@ double PeakRssMb() {
     return static_cast<double>(u.ru_maxrss) / 1024.0;
 }
 
-double Percentile(std::vector<double> v, double q) {
-    if (v.empty()) return 0;
-    size_t k = static_cast<size_t>(q * static_cast<double>(v.size() - 1) + 0.5);
-    std::nth_element(v.begin(), v.begin() + static_cast<long>(k), v.end());
-    return v[k];
+// SIGTERM and SIGINT end the run at the next frame boundary, so the JSON line and every
+// save are still written. (SDL would turn them into a quit event that headless runs never read.)
+volatile std::sig_atomic_t g_signal = 0;
+extern "C" void OnStopSignal(int sig) { g_signal = sig; }
+
+void CatchStopSignals() {
+    struct sigaction sa {};
+    sa.sa_handler = OnStopSignal;
+    sigemptyset(&sa.sa_mask);
+    sigaction(SIGTERM, &sa, nullptr);
+    sigaction(SIGINT, &sa, nullptr);
 }
+
+const char* SignalName(int sig) { return sig == SIGTERM ? "SIGTERM" : sig == SIGINT ? "SIGINT" : "signal"; }
 
 // Translates the window's mouse and touch events into the engine's pointer queue.
 void PumpEvents(Engine& engine, RenderSystem& rs) {
@@ -78,13 +91,57 @@ void PumpEvents(Engine& engine, RenderSystem& rs) {
 }
 }  // namespace
 
+bool ParseSize(const std::string& text, int& w, int& h) {
+    auto x = text.find('x');
+    if (x == std::string::npos || x == 0 || x + 1 >= text.size() || x > 5 || text.size() - x - 1 > 5)
+        return false;
+    for (size_t i = 0; i < text.size(); ++i)
+        if (i != x && (text[i] < '0' || text[i] > '9')) return false;
+    int a = std::stoi(text.substr(0, x)), b = std::stoi(text.substr(x + 1));
+    if (a < kMinSide || a > kMaxSide || b < kMinSide || b > kMaxSide) return false;
+    w = a;
+    h = b;
+    return true;
+}
+
+std::string CheckOptions(const RunOptions& opt) {
+    if (!std::isfinite(opt.seconds) || opt.seconds < 0 || (opt.secondsGiven && opt.seconds <= 0))
+        return "--seconds must be a number of seconds above 0";
+    if (opt.screenshotAtGiven && opt.screenshot.empty())
+        return "--at needs --screenshot FILE (it says when to take the screenshot)";
+    if (!std::isfinite(opt.screenshotAt) || opt.screenshotAt < 0) return "--at must be 0 or more seconds";
+    if (!opt.screenshot.empty() && !opt.script.empty())
+        return "--screenshot cannot be used with --script; put a line 'screenshot FILE' in the script";
+    if (!opt.screenshot.empty()) {
+        double end = opt.seconds > 0 ? opt.seconds : opt.headless ? kHeadlessDefaultSeconds : 0;
+        if (end > 0 && opt.screenshotAt > end)
+            return fmt::format("--at {} is after the run ends at {} s; raise --seconds or lower --at",
+                               opt.screenshotAt, end);
+    }
+    return {};
+}
+
 int Run(const RunOptions& opt) {
-    if (opt.headless) {
+    if (std::string why = CheckOptions(opt); !why.empty()) {
+        std::cerr << "quillmoor: " << why << "\n";
+        return 2;
+    }
+    if (!opt.contentDir.empty()) Paths::SetContentDir(opt.contentDir);
+    // Without its content the game would only draw placeholders: say what is missing and stop.
+    if (auto missing = Paths::ContentProblems(); !missing.empty()) {
+        std::cerr << "quillmoor: the game's content cannot be found:\n";
+        for (const auto& m : missing) std::cerr << "  " << m << "\n";
+        std::cerr << "Reinstall the game, or point QM_CONTENT_DIR (or --content-dir) at a content folder.\n";
+        return 3;
+    }
+    const bool headless = opt.headless || !opt.script.empty();
+    if (headless) {
         setenv("SDL_VIDEODRIVER", "offscreen", 0);
         setenv("SDL_AUDIODRIVER", "dummy", 0);
     }
+    if (opt.worldTime >= 0) WorldClock::SetEnabled(opt.worldTime == 1);
     EngineConfig cfg;
-    cfg.virtualClock = opt.headless;
+    cfg.virtualClock = headless;
     cfg.seed = opt.seed;
     cfg.screenWidth = opt.width;
     cfg.screenHeight = opt.height;
@@ -98,7 +155,7 @@ int Run(const RunOptions& opt) {
     engine.sceneLoaded.Connect([&](Scene& s) { scenes.push_back({s.name(), engine.unscaledTime()}); });
 
     game::BootOptions boot;
-    boot.headless = opt.headless;
+    boot.headless = headless;
     boot.width = opt.width;
     boot.height = opt.height;
     boot.autoplay = opt.autoplay;
@@ -113,17 +170,30 @@ int Run(const RunOptions& opt) {
 
     game::EnsureBattleProbe();
     if (opt.autoplay) StartAutoplay(opt.seed);
+    g_signal = 0;
+    CatchStopSignals();
 
     auto& rs = engine.System<RenderSystem>();
     int exitCode = 0;
-    std::vector<double> frameUs;
-    frameUs.reserve(8192);
+    FrameStats frames;
     auto wallStart = Clock::now();
+    // One frame, timed; a stop signal ends the run at the frame boundary.
+    auto timedFrame = [&](double dt) {
+        auto t0 = Clock::now();
+        engine.Frame(dt);
+        frames.Add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (g_signal) engine.quitRequested = true;
+    };
 
     if (!opt.script.empty()) {
-        exitCode = RunScript(engine, opt.script, std::cout);
-    } else if (opt.headless) {
-        double seconds = opt.seconds > 0 ? opt.seconds : 10;
+        ScriptOptions so;
+        so.frame = [&] { timedFrame(0); };
+        so.endTime = opt.seconds > 0 ? opt.seconds : kScriptDefaultSeconds;
+        // Nothing is shown: only the frames a script saves are drawn.
+        rs.SetDrawEveryFrame(false);
+        exitCode = RunScript(engine, opt.script, std::cout, so);
+    } else if (headless) {
+        double seconds = opt.seconds > 0 ? opt.seconds : kHeadlessDefaultSeconds;
         bool shotDone = opt.screenshot.empty();
         // Headless runs simulate without drawing, except the frame a screenshot is taken of.
         rs.SetDrawEveryFrame(false);
@@ -131,19 +201,23 @@ int Run(const RunOptions& opt) {
         while (engine.unscaledTime() < seconds - 1e-9 && !engine.quitRequested) {
             bool shotFrame = !shotDone && engine.unscaledTime() + dt >= opt.screenshotAt - 1e-9;
             if (shotFrame) rs.SetDrawEveryFrame(true);
-            auto t0 = Clock::now();
-            engine.Frame();
-            frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            timedFrame(0);
             if (shotFrame) {
                 shotDone = true;
                 rs.SetDrawEveryFrame(false);
-                if (!rs.SavePNG(opt.screenshot)) exitCode = 1;
+                if (!rs.SavePNG(opt.screenshot)) {
+                    std::cerr << "quillmoor: could not write the screenshot " << opt.screenshot << "\n";
+                    exitCode = 1;
+                }
             }
         }
-        if (!shotDone) {
+        if (!shotDone && !g_signal) {
             rs.SetDrawEveryFrame(true);
             engine.Frame();
-            if (!rs.SavePNG(opt.screenshot)) exitCode = 1;
+            if (!rs.SavePNG(opt.screenshot)) {
+                std::cerr << "quillmoor: could not write the screenshot " << opt.screenshot << "\n";
+                exitCode = 1;
+            }
         }
     } else {
         auto last = Clock::now();
@@ -153,9 +227,7 @@ int Run(const RunOptions& opt) {
             auto now = Clock::now();
             double dt = std::chrono::duration<double>(now - last).count();
             last = now;
-            auto t0 = Clock::now();
-            engine.Frame(dt);
-            frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+            timedFrame(dt);
             if (!shotDone && engine.unscaledTime() >= opt.screenshotAt) {
                 shotDone = true;
                 if (!rs.SavePNG(opt.screenshot)) exitCode = 1;
@@ -163,6 +235,8 @@ int Run(const RunOptions& opt) {
             if (opt.seconds > 0 && engine.unscaledTime() >= opt.seconds) break;
         }
     }
+    if (g_signal)
+        Log::Info("Stopped by {} after {:.2f} s of game time", SignalName(g_signal), engine.unscaledTime());
 
     if (opt.json) {
         double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
@@ -171,13 +245,15 @@ int Run(const RunOptions& opt) {
             s += fmt::format("{}{{\"name\":\"{}\",\"t\":{:.3g}}}", i ? "," : "", scenes[i].name, scenes[i].t);
         s += "]";
         std::string extra = game::SummaryJsonFields(engine);
+        std::string stopped = g_signal ? fmt::format(",\"stopped_by\":\"{}\"", SignalName(g_signal)) : "";
         std::cout << fmt::format(
                          "{{\"seconds\":{:.3f},\"frames\":{},\"scenes\":{},\"wall_seconds\":{:.3f},"
-                         "\"frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f}}},\"peak_rss_mb\":{:.1f},"
-                         "\"renderer\":\"{}\"{}{}}}",
-                         engine.unscaledTime(), engine.frameCount(), s, wall, Percentile(frameUs, 0.5),
-                         Percentile(frameUs, 0.99), PeakRssMb(),
-                         rs.initialised() ? rs.rendererName() : "none", extra.empty() ? "" : ",", extra)
+                         "\"frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f},\"p99_9\":{:.1f},\"worst\":{:.1f},"
+                         "\"mean\":{:.1f}}},\"peak_rss_mb\":{:.1f},\"renderer\":\"{}\"{}{}{}}}",
+                         engine.unscaledTime(), engine.frameCount(), s, wall, frames.Quantile(0.5),
+                         frames.Quantile(0.99), frames.Quantile(0.999), frames.worst(), frames.mean(),
+                         PeakRssMb(), rs.initialised() ? rs.rendererName() : "none", stopped,
+                         extra.empty() ? "" : ",", extra)
                   << std::endl;
     }
     return exitCode;

@@ -1,5 +1,6 @@
 #pragma once
 // Runs the game: in a window on the real clock, or headless on the virtual clock.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -9,16 +10,34 @@ namespace qm::app {
 struct RunOptions {
     bool headless = false;
     double seconds = 0;  // 0: until the window closes (windowed) / 10 s (headless)
+    bool secondsGiven = false;
     uint32_t seed = 1;
     bool autoplay = false;
     std::string dataDir;
+    std::string contentDir;
     std::string scene;  // start in this scene instead of the normal start-up
     std::string screenshot;
     double screenshotAt = 0;
+    bool screenshotAtGiven = false;
     bool json = false;
     int width = 1280, height = 590;
     std::string script;
+    /// World-time request: -1 as the run's kind decides (on in a window, off headless), 0 off, 1 on.
+    int worldTime = -1;
 };
+
+/// Limits of --size, in pixels per side.
+inline constexpr int kMinSide = 64;
+inline constexpr int kMaxSide = 8192;
+/// Game time a scripted run may last when --seconds is not given.
+inline constexpr double kScriptDefaultSeconds = 3600;
+/// Game time a headless run lasts when --seconds is not given.
+inline constexpr double kHeadlessDefaultSeconds = 10;
+
+/// Reads "WxH" (digits only, each side within kMinSide..kMaxSide).
+[[nodiscard]] bool ParseSize(const std::string& text, int& w, int& h);
+/// The first rule the options break, stated for the user; empty when they can all be honoured.
+[[nodiscard]] std::string CheckOptions(const RunOptions& opt);
 
 /// Plays the game; returns the process exit code.
 int Run(const RunOptions& opt);

@@ -15,60 +15,77 @@
 
 using namespace qm;
 
-static bool ParseSize(const std::string& s, int& w, int& h) {
-    return std::sscanf(s.c_str(), "%dx%d", &w, &h) == 2 && w >= 64 && h >= 64 && w <= 8192 && h <= 8192;
-}
-
 int main(int argc, char** argv) {
-    if (!std::getenv("QM_CONTENT_DIR")) Paths::SetContentDir(QM_CONTENT_DIR);
-    if (!std::getenv("QM_BUILD_CONTENT_DIR")) Paths::SetBuildContentDir(QM_BUILD_CONTENT_DIR);
-
     CLI::App cli{"Quillmoor: a stick-figure mage battles waves of enemies with charged magic balls."};
     cli.set_version_flag("--version", std::string("quillmoor ") + QM_VERSION);
     app::RunOptions opt;
     std::string size;
+    bool offline = false;
     cli.add_flag("--headless", opt.headless, "Run without a window on the virtual clock");
-    cli.add_option("--seconds", opt.seconds, "Stop after this many seconds of game time");
+    auto* seconds =
+        cli.add_option("--seconds", opt.seconds, "Stop after this many seconds of game time (above 0)");
     cli.add_option("--seed", opt.seed, "Seed of the random numbers (same seed, same run)");
     cli.add_flag("--autoplay", opt.autoplay, "Let the built-in player aim, fire and go through the menus");
+    // Options every sub-command shares may stand before or after it.
     cli.add_option("--data-dir", opt.dataDir, "Folder of the saved progress (default: the XDG data folder)");
+    cli.add_option("--content-dir", opt.contentDir,
+                   "Folder of the game's content (default: share/quillmoor beside the binary, else the "
+                   "build tree; $QM_CONTENT_DIR also sets it)");
     cli.add_option("--scene", opt.scene, "Start in this scene");
     cli.add_option("--screenshot", opt.screenshot, "Write a PNG of the frame at --at seconds");
-    cli.add_option("--at", opt.screenshotAt, "Time of the screenshot in seconds");
-    cli.add_flag("--json", opt.json, "End with one JSON summary line");
-    cli.add_option("--size", size, "Window or off-screen size, WxH (default 1280x590)");
-    cli.add_option("--script", opt.script, "Run the script file's lines in order (headless)");
+    auto* at =
+        cli.add_option("--at", opt.screenshotAt, "Time of the screenshot in seconds (needs --screenshot)");
+    cli.add_flag("--json", opt.json, "End with one JSON summary line on standard output");
+    cli.add_option("--size", size,
+                   "Window or off-screen size WxH, each side " + std::to_string(app::kMinSide) + " to " +
+                       std::to_string(app::kMaxSide) + " pixels (default 1280x590)");
+    cli.add_option("--script", opt.script, "Run the script file's lines in order (headless; see README)");
+    cli.add_flag(
+        "--offline", offline,
+        "Never ask the world-time service (headless runs never do; $QM_WORLD_TIME=off|on also sets it)");
 
     auto* save = cli.add_subcommand("save", "Inspect the saved progress");
     auto* dump = save->add_subcommand("dump", "Print every stored entry as one JSON object");
     std::string dumpDir;
     dump->add_option("--data-dir", dumpDir, "Folder of the saved progress");
     save->require_subcommand(1);
+    save->fallthrough();
 
     auto* content = cli.add_subcommand("content", "Check the authored content");
     auto* check = content->add_subcommand("check", "Report every problem in the content files");
     content->require_subcommand(1);
+    content->fallthrough();
+    check->fallthrough();
 
     auto* gallery = cli.add_subcommand("gallery", "Render contact sheets of all art");
     std::string galleryOut = "gallery";
     gallery->add_option("--out", galleryOut, "Folder for the PNG sheets");
+    gallery->fallthrough();
 
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         return cli.exit(e);
     }
-    if (!size.empty() && !ParseSize(size, opt.width, opt.height)) {
-        std::cerr << "--size must look like 1280x590\n";
+    opt.secondsGiven = seconds->count() > 0;
+    opt.screenshotAtGiven = at->count() > 0;
+    if (offline) opt.worldTime = 0;
+    if (!size.empty() && !app::ParseSize(size, opt.width, opt.height)) {
+        std::cerr << "quillmoor: --size must be WxH with each side from " << app::kMinSide << " to "
+                  << app::kMaxSide << " pixels, such as 1280x590 (got '" << size << "')\n";
         return 2;
     }
+    if (!opt.contentDir.empty()) Paths::SetContentDir(opt.contentDir);
     if (*dump) {
-        if (!dumpDir.empty()) Paths::SetDataDir(dumpDir);
+        // --data-dir counts wherever it stands: before `save`, or after `dump`.
+        if (!dumpDir.empty())
+            Paths::SetDataDir(dumpDir);
+        else if (!opt.dataDir.empty())
+            Paths::SetDataDir(opt.dataDir);
         return game::DumpSave(std::cout);
     }
     if (*check) return game::CheckContent(std::cout);
     if (*gallery) return game::RenderGallery(galleryOut);
     if (!opt.dataDir.empty()) Paths::SetDataDir(opt.dataDir);
-    if (!opt.script.empty()) opt.headless = true;
     return app::Run(opt);
 }

@@ -1,38 +1,91 @@
 #include "engine/core/Paths.h"
 
+#include <fmt/format.h>
+
 #include <cstdlib>
+#include <system_error>
+
+// The build tree this library was compiled in; the last place content is looked for.
+#ifndef QM_TREE_CONTENT_DIR
+#define QM_TREE_CONTENT_DIR ""
+#endif
+#ifndef QM_TREE_BUILD_CONTENT_DIR
+#define QM_TREE_BUILD_CONTENT_DIR ""
+#endif
+
+namespace fs = std::filesystem;
 
 namespace qm::Paths {
 namespace {
-std::filesystem::path g_content, g_build, g_data;
+fs::path g_content, g_build, g_data;
 
-std::filesystem::path FromEnv(const char* name) {
+fs::path FromEnv(const char* name) {
     const char* v = std::getenv(name);
-    return v && *v ? std::filesystem::path(v) : std::filesystem::path();
+    return v && *v ? fs::path(v) : fs::path();
 }
+
+bool IsDir(const fs::path& p) {
+    std::error_code ec;  // a missing folder is an answer, not a fault
+    return !p.empty() && fs::is_directory(p, ec);
+}
+
+bool IsFile(const fs::path& p) {
+    std::error_code ec;
+    return !p.empty() && fs::is_regular_file(p, ec);
+}
+
+fs::path ExplicitContent() { return !g_content.empty() ? g_content : FromEnv("QM_CONTENT_DIR"); }
+fs::path ExplicitBuild() { return !g_build.empty() ? g_build : FromEnv("QM_BUILD_CONTENT_DIR"); }
+bool HoldsAtlas(const fs::path& d) { return IsFile(d / "atlas" / "atlas.json"); }
 }  // namespace
 
-std::filesystem::path ContentDir() {
-    if (!g_content.empty()) return g_content;
-    if (auto p = FromEnv("QM_CONTENT_DIR"); !p.empty()) return p;
-    return "content";
+fs::path InstalledShareDir() {
+    std::error_code ec;
+    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
+    if (ec || exe.empty()) return {};
+    fs::path share = exe.parent_path().parent_path() / "share" / "quillmoor";
+    return IsDir(share / "catalogues") ? share : fs::path();
 }
 
-std::filesystem::path BuildContentDir() {
-    if (!g_build.empty()) return g_build;
-    if (auto p = FromEnv("QM_BUILD_CONTENT_DIR"); !p.empty()) return p;
-    return "build/release/content";
+fs::path ContentDir() {
+    if (auto p = ExplicitContent(); !p.empty()) return p;
+    if (auto p = InstalledShareDir(); !p.empty()) return p;
+    return QM_TREE_CONTENT_DIR;
 }
 
-std::filesystem::path DataDir() {
+fs::path BuildContentDir() {
+    if (auto p = ExplicitBuild(); !p.empty()) return p;
+    // An explicit content folder that carries its own atlas is a whole install's worth.
+    if (auto p = ExplicitContent(); !p.empty() && HoldsAtlas(p)) return p;
+    if (auto p = InstalledShareDir(); !p.empty()) return p;
+    return QM_TREE_BUILD_CONTENT_DIR;
+}
+
+fs::path DataDir() {
     if (!g_data.empty()) return g_data;
     if (auto p = FromEnv("XDG_DATA_HOME"); !p.empty()) return p / "quillmoor";
     if (auto h = FromEnv("HOME"); !h.empty()) return h / ".local" / "share" / "quillmoor";
     return ".quillmoor";
 }
 
-void SetContentDir(const std::filesystem::path& p) { g_content = p; }
-void SetBuildContentDir(const std::filesystem::path& p) { g_build = p; }
-void SetDataDir(const std::filesystem::path& p) { g_data = p; }
+std::string FontFile(const std::string& systemPath) {
+    if (systemPath.empty()) return systemPath;
+    fs::path shipped = BuildContentDir() / "fonts" / fs::path(systemPath).filename();
+    return IsFile(shipped) ? shipped.string() : systemPath;
+}
+
+std::vector<std::string> ContentProblems() {
+    std::vector<std::string> out;
+    fs::path c = ContentDir(), b = BuildContentDir();
+    auto where = [](const fs::path& p) { return p.empty() ? std::string("(no folder found)") : p.string(); };
+    if (!IsDir(c / "catalogues") || !IsDir(c / "strings"))
+        out.push_back(fmt::format("no authored content (catalogues/, strings/) in {}", where(c)));
+    if (!HoldsAtlas(b)) out.push_back(fmt::format("no sprite atlas (atlas/atlas.json) in {}", where(b)));
+    return out;
+}
+
+void SetContentDir(const fs::path& p) { g_content = p; }
+void SetBuildContentDir(const fs::path& p) { g_build = p; }
+void SetDataDir(const fs::path& p) { g_data = p; }
 
 }  // namespace qm::Paths

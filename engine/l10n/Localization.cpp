@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 
 namespace qm {
 
@@ -72,20 +73,15 @@ void LocalizationSystem::SetLocales(std::vector<LocaleInfo> locales) {
 
 std::filesystem::path LocalizationSystem::ResolveContentDir() const {
     if (!contentDir_.empty()) return contentDir_;
-    if (const char* env = std::getenv("QM_CONTENT_DIR"); env && *env) return env;
-    std::error_code ec;
-    for (auto dir = std::filesystem::current_path(ec); !ec && !dir.empty(); dir = dir.parent_path()) {
-        if (std::filesystem::is_directory(dir / "content" / "strings", ec)) return dir / "content";
-        if (dir == dir.parent_path()) break;
-    }
-    return {};
+    return Paths::ContentDir();
 }
 
 bool LocalizationSystem::Initialize() {
     bool ok = true;
     std::filesystem::path dir = ResolveContentDir();
     if (dir.empty()) {
-        Log::Error("Localization: no content folder with strings found (set QM_CONTENT_DIR)");
+        Log::Error(
+            "Localization: no content folder with strings found (set QM_CONTENT_DIR or --content-dir)");
         ok = false;
     }
     data_.assign(locales_.size(), {});

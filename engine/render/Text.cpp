@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/render/detail/Device.h"
 #include "engine/render/detail/TextRaster.h"
 
@@ -138,6 +139,8 @@ void Stamp(Image& dst, SDL_Surface* s, int ox, int oy) {
 }  // namespace
 
 Font Font::Load(const std::string& path) {
+    // An installed game carries its own copies of the system fonts.
+    if (std::string shipped = Paths::FontFile(path); shipped != path) return Load(shipped);
     auto& cache = FontCache();
     if (auto it = cache.find(path); it != cache.end()) return Font(it->second);
     std::error_code ec;

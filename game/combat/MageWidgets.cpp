@@ -1,5 +1,7 @@
 #include "game/combat/MageWidgets.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/tween/TransformTweens.h"
@@ -37,8 +39,11 @@ void PlayerHealthMeter::Start() {
 
 void PlayerHealthMeter::Update() {
     PlayerMageController* mage = PlayerController.get();
-    if (!mage || damage == mage->Damaged) return;
-    damage = MoveTowards(damage, mage->Damaged, 1);
+    if (!mage) return;
+    // A death that booked no damage (a shatter) still empties the bar.
+    const float shown = mage->isDead ? std::max(mage->Damaged, mage->Health) : mage->Damaged;
+    if (damage == shown) return;
+    damage = MoveTowards(damage, shown, 1);
     Refresh();
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/net/Http.h"
 #include "game/core/EventManager.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameEvents.h"
@@ -13,7 +14,7 @@ float TimeManager::timeScale = 1;
 bool TimeManager::isTimeUpdated = false;
 std::chrono::system_clock::time_point TimeManager::serverDateTime{};
 Signal<> TimeManager::timeUpdated;
-std::string TimeManager::serviceUrl = "http://worldtimeapi.org";
+std::string TimeManager::serviceUrl = "https://worldtimeapi.org";
 std::function<float()> TimeManager::slowDownPercent;
 
 void TimeManager::ResetStatics() {
@@ -61,23 +62,41 @@ void TimeManager::StartSlowDown() {
 }
 
 void TimeManager::CheckTime() {
-    Log::Info("GetTime");
+    if (!WorldClock::Enabled()) {
+        static bool told = false;
+        if (!told) Log::Info("World time: not asked in this run; the daily reward waits for a connection");
+        told = true;
+        return;
+    }
+    // Offline, the retries back off and stay quiet: the player is told once.
+    if (failures_ == 0) Log::Info("GetTime");
     Ref<TimeManager> self(this);
     WorldClock::Request(serviceUrl + "/api/ip", [self](const WorldClock::Result& r) {
-        if (!r.transportOk) {
+        if (!r.parsed) {
             isTimeUpdated = false;
-            if (self)
-                ExtensionMethods::Invoke(self.get(), 5, [self] {
+            if (self) {
+                int n = ++self->failures_;
+                double delay = WorldClock::RetryDelay(n);
+                if (n == 1)
+                    Log::Warn(
+                        "World time: cannot get the date from {} ({}); trying again in the background, "
+                        "the daily reward waits until then",
+                        HttpClient::Redacted(serviceUrl), r.error);
+                else
+                    Log::Debug("World time: try {} failed ({}); next in {:.0f} s", n, r.error, delay);
+                ExtensionMethods::Invoke(self.get(), static_cast<float>(delay), [self] {
                     if (self) self->CheckTime();
                 });
+            }
             timeUpdated();
             return;
         }
-        if (!r.parsed) return;  // a body we cannot read ends the request without a retry
+        if (self) self->failures_ = 0;
         serverDateTime = r.localTime;
         Log::Info("World Clock Time: {}", WorldClock::FormatLocal(serverDateTime));
         isTimeUpdated = true;
-        Log::Info("{}", r.body);
+        // The body itself is never logged: only what it was.
+        Log::Info("World time answer: status {}, {} bytes", r.status, r.bodyBytes);
         timeUpdated();
     });
 }

@@ -35,6 +35,9 @@ public:
 
     /// Resets the class-wide values (a new run in tests).
     static void ResetStatics();
+
+private:
+    int failures_ = 0;  // world-time requests failed in a row
 };
 
 }  // namespace qm

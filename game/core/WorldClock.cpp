@@ -2,18 +2,27 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/Http.h"
+#include "game/core/TimeManager.h"
 
 namespace qm::WorldClock {
 
 using Clock = std::chrono::system_clock;
 
-static int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
+namespace {
+std::optional<bool> g_enabled;
+bool g_httpsOnly = false;
+
+int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
     y -= m <= 2;
     const int64_t era = (y >= 0 ? y : y - 399) / 400;
     const unsigned yoe = static_cast<unsigned>(y - era * 400);
@@ -21,6 +30,13 @@ static int64_t DaysFromCivil(int y, unsigned m, unsigned d) {
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<int64_t>(doe) - 719468;
 }
+
+int DaysInMonth(int y, int m) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+    return m == 2 && leap ? 29 : kDays[m - 1];
+}
+}  // namespace
 
 std::optional<Clock::time_point> ParseDateTime(const std::string& s) {
     // Exact pattern: 2026-12-22T12:00:00.123456+01:00 (32 characters).
@@ -39,7 +55,8 @@ std::optional<Clock::time_point> ParseDateTime(const std::string& s) {
         !digits(17, 2, sec) || s[19] != '.' || !digits(20, 6, frac) || (s[26] != '+' && s[26] != '-') ||
         !digits(27, 2, oh) || s[29] != ':' || !digits(30, 2, om))
         return std::nullopt;
-    if (M < 1 || M > 12 || D < 1 || D > 31 || h > 23 || m > 59 || sec > 59 || oh > 14 || om > 59)
+    if (Y < kMinYear || Y > kMaxYear || M < 1 || M > 12 || D < 1 || D > DaysInMonth(Y, M) || h > 23 ||
+        m > 59 || sec > 59 || om > 59 || oh * 60 + om > 14 * 60)
         return std::nullopt;
     int64_t days = DaysFromCivil(Y, static_cast<unsigned>(M), static_cast<unsigned>(D));
     int64_t secs = days * 86400 + h * 3600 + m * 60 + sec;
@@ -63,23 +80,110 @@ std::string FormatLocal(Clock::time_point t) {
                        l.tm_hour, l.tm_min, l.tm_sec);
 }
 
+Result ReadAnswer(long status, const std::string& body) {
+    Result out;
+    out.transportOk = true;
+    out.status = status;
+    out.bodyBytes = body.size();
+    if (status < 200 || status > 299) {
+        out.error = fmt::format("the service answered with status {}", status);
+        return out;
+    }
+    auto j = nlohmann::json::parse(body, nullptr, false);
+    if (!j.is_object() || !j.contains("datetime") || !j["datetime"].is_string()) {
+        out.error = "the answer has no \"datetime\" text";
+        return out;
+    }
+    auto t = ParseDateTime(j["datetime"].get<std::string>());
+    if (!t) {
+        out.error = fmt::format("the \"datetime\" is not a date from {} to {} in the expected form", kMinYear,
+                                kMaxYear);
+        return out;
+    }
+    out.parsed = true;
+    out.localTime = WithDeviceSeconds(*t, Clock::now());
+    return out;
+}
+
 void Request(const std::string& url, std::function<void(const Result&)> done) {
-    HttpClient::Current().Get(url, [done](const HttpResponse& r) {
-        Result out;
-        out.transportOk = r.transportOk;
-        out.body = r.body;
-        if (r.transportOk) {
-            auto j = nlohmann::json::parse(r.body, nullptr, false);
-            if (j.is_object() && j.contains("datetime") && j["datetime"].is_string()) {
-                if (auto t = ParseDateTime(j["datetime"].get<std::string>())) {
-                    out.parsed = true;
-                    out.localTime = WithDeviceSeconds(*t, Clock::now());
-                }
+    HttpLimits limits;
+    limits.maxBodyBytes = kMaxBodyBytes;
+    limits.httpsOnly = g_httpsOnly;
+    HttpClient::Current().Get(
+        url,
+        [done](const HttpResponse& r) {
+            Result out;
+            if (r.transportOk) {
+                out = ReadAnswer(r.status, r.body);
+            } else {
+                out.status = r.status;
+                out.error = r.error;
             }
-            if (!out.parsed) Log::Error("World clock answer is not readable: {}", r.body.substr(0, 200));
-        }
-        done(out);
-    });
+            done(out);
+        },
+        limits);
+}
+
+bool Enabled() {
+    if (g_enabled) return *g_enabled;
+    if (const char* v = std::getenv("QM_WORLD_TIME"); v && *v) {
+        std::string s = v;
+        return !(s == "off" || s == "0" || s == "false" || s == "no");
+    }
+    // A run on the virtual clock is a test, a benchmark or a headless run: none of them
+    // may depend on the network, and an answer arriving in real time would break replays.
+    Engine* e = Engine::CurrentOrNull();
+    return !(e && e->config().virtualClock);
+}
+
+void SetEnabled(std::optional<bool> on) { g_enabled = on; }
+
+double RetryDelay(int failures) {
+    if (failures <= 1) return 5;
+    return std::min(600.0, 5.0 * std::pow(2.0, std::min(failures - 1, 16)));
+}
+
+bool HttpsOnly() { return g_httpsOnly; }
+
+void ApplySettings(const nlohmann::json& j) {
+    if (!j.is_object()) return;
+    if (j.contains("HttpsOnly") && j["HttpsOnly"].is_boolean()) g_httpsOnly = j["HttpsOnly"].get<bool>();
+    if (j.contains("WorldTimeUrl")) {
+        const auto& u = j["WorldTimeUrl"];
+        if (u.is_string() && HttpClient::SchemeAllowed(u.get<std::string>(), g_httpsOnly))
+            TimeManager::serviceUrl = u.get<std::string>();
+        else
+            Log::Error("settings.json: \"WorldTimeUrl\" is not an {} address; keeping {}",
+                       g_httpsOnly ? "https://" : "http(s)://",
+                       HttpClient::Redacted(TimeManager::serviceUrl));
+    }
+}
+
+std::vector<std::string> CheckSettings(const nlohmann::json& j) {
+    std::vector<std::string> out;
+    if (!j.is_object()) {
+        out.push_back("settings.json: not a JSON object");
+        return out;
+    }
+    bool httpsOnly = false;
+    if (j.contains("HttpsOnly")) {
+        if (j["HttpsOnly"].is_boolean())
+            httpsOnly = j["HttpsOnly"].get<bool>();
+        else
+            out.push_back("settings.json: \"HttpsOnly\" must be true or false");
+    }
+    for (auto it = j.begin(); it != j.end(); ++it) {
+        const std::string& k = it.key();
+        if (k.size() < 3 || k.compare(k.size() - 3, 3, "Url") != 0) continue;
+        if (!it->is_string())
+            out.push_back(
+                fmt::format("settings.json: \"{}\" must be a text address, not {}", k, it->type_name()));
+        else if (!HttpClient::SchemeAllowed(it->get<std::string>(), httpsOnly))
+            out.push_back(
+                fmt::format("settings.json: \"{}\" must start with {}", k,
+                            httpsOnly ? "https:// (\"HttpsOnly\" is true)" : "http:// or https://"));
+    }
+    return out;
 }
 
 }  // namespace qm::WorldClock

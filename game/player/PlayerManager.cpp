@@ -147,7 +147,10 @@ void PlayerManager::OnBallUnequipped(const EventParam& p) { Items.RemoveBall(p.S
 
 void PlayerManager::OnSelectCurrentBall(const EventParam& p) {
     const std::string& id = p.Str();
-    if (std::find(Items.BallsList.begin(), Items.BallsList.end(), id) == Items.BallsList.end()) return;
+    // The battle's fallback ball is accepted while no ball is equipped.
+    bool fallback = Items.BallsList.empty() && id == kFallbackBall;
+    if (!fallback && std::find(Items.BallsList.begin(), Items.BallsList.end(), id) == Items.BallsList.end())
+        return;
     Items.SetCurrentBallID(id);
     EventManager::SendEvent(Events::PlayerCurrentBallChanged, id);
     Items.Save();

@@ -19,6 +19,8 @@ public:
     static constexpr std::string_view kTrajectoryKey = "SettingsTrajectory";
     static constexpr std::string_view kSoundsKey = "SettingsSounds";
     static constexpr std::string_view kMusicKey = "SettingsMusic";
+    /// The ball of a battle with no ball equipped.
+    static constexpr std::string_view kFallbackBall = "frbl";
 
     /// The live player record, set by Init.
     static qm::PlayerItems Items;

@@ -27,6 +27,25 @@ namespace {
 // Engine time at which the current scene was loaded, for the play keys.
 double g_sceneLoadedAt = 0;
 
+// Sounds draw from a stream of their own, so what is heard never shifts the battle's random numbers.
+constexpr uint32_t kSoundSeed = 0x9E3779B9u;
+uint32_t g_soundRandom = kSoundSeed;
+uint32_t NextSoundRandom() {
+    g_soundRandom ^= g_soundRandom << 13;
+    g_soundRandom ^= g_soundRandom >> 17;
+    g_soundRandom ^= g_soundRandom << 5;
+    return g_soundRandom;
+}
+// lo inclusive, hi exclusive, as Random::Range.
+int SoundRange(int lo, int hi) {
+    return hi <= lo ? lo : lo + static_cast<int>(NextSoundRandom() % static_cast<uint32_t>(hi - lo));
+}
+// A repeat of the same sound is never quite the same: up to 5 % up or down.
+constexpr float kPitchJitter = 0.05f;
+float PitchJitter() { return 1.0f + kPitchJitter * (static_cast<float>(SoundRange(-1000, 1001)) / 1000.0f); }
+// Music fades in and out instead of starting or stopping on a step.
+constexpr float kMusicFadeSeconds = 0.8f;
+
 std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
     std::vector<std::string> out;
     if (!j.contains(key) || !j[key].is_array()) return out;
@@ -124,11 +143,11 @@ void SoundsManager::PlaySound(std::string_view name, float pitch) {
     if (item.RandomAudios.size() == 1)
         clip = &item.RandomAudios[0];
     else if (item.RandomAudios.size() > 1)
-        clip = &item.RandomAudios[Random::Range(0, static_cast<int>(item.RandomAudios.size()))];
+        clip = &item.RandomAudios[SoundRange(0, static_cast<int>(item.RandomAudios.size()))];
 
     Engine& engine = Engine::Current();
     std::string key = fmt::format("{}{}{}", item.Name, static_cast<float>(engine.time() - g_sceneLoadedAt),
-                                  Random::Range(-5000, 5000));
+                                  SoundRange(-5000, 5000));
     if (auto found = _currentSounds.find(key); found != _currentSounds.end() && found->second) {
         // The same key twice in one instant: this play is dropped, leaving nothing behind.
         return;
@@ -140,7 +159,7 @@ void SoundsManager::PlaySound(std::string_view name, float pitch) {
     source->playOnAwake = false;
     source->clip = *clip;
     source->volume = item.Volume;
-    source->pitch = pitch * item.Pitch;
+    source->pitch = pitch * item.Pitch * PitchJitter();
     // Real time: a paused or slowed game does not hold sounds back.
     float length = engine.System<AudioSystem>().Length(*clip);
     DOVirtualDelay(
@@ -163,7 +182,7 @@ void SoundsManager::PlayMusic() {
         return;
     }
     if (!SoundsHolder) return;
-    const std::string& track = MusicList[Random::Range(0, static_cast<int>(MusicList.size()))];
+    const std::string& track = MusicList[SoundRange(0, static_cast<int>(MusicList.size()))];
     GameObject* go = SoundsHolder->CreateChild(std::string(kMusicObjectName));
     auto* source = go->AddComponent<AudioSource>();
     source->playOnAwake = false;
@@ -171,6 +190,7 @@ void SoundsManager::PlayMusic() {
     source->loop = true;
     source->volume = MusicVolume;
     source->clip = track;
+    source->fadeIn = kMusicFadeSeconds;
     source->Play();
     _currendMusic = go;
 }
@@ -192,6 +212,8 @@ void SoundsManager::OnSettingsChanged() {
             PlayMusic();
         }
     } else if (!musicOn && _currendMusic) {
+        // Fading out first: the source then finds the track no longer its own and leaves it to end.
+        Engine::Current().System<AudioSystem>().StopMusic(kMusicFadeSeconds);
         if (auto* src = _currendMusic->GetComponent<AudioSource>()) src->Stop();
         Destroy(_currendMusic.get());
         _currendMusic = nullptr;
@@ -203,6 +225,7 @@ void SoundsManager::ResetStatics() {
     _currentSounds.clear();
     SoundsHolder = nullptr;
     instance = nullptr;
+    g_soundRandom = kSoundSeed;
 }
 
 }  // namespace qm

@@ -11,9 +11,11 @@
 #include "engine/tween/Tween.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/player/OwnershipManagers.h"
+#include "game/presentation/effects/PhotoExploder.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/DamageFactory.h"
 #include "game/projectiles/IFighter.h"
+#include "game/projectiles/IFrozenLook.h"
 #include "game/projectiles/LightningRayController.h"
 #include "game/projectiles/Markers.h"
 #include "game/projectiles/Projectile.h"
@@ -87,7 +89,14 @@ void DamageReaction::BreakFrozen(IFighter& character) {
     ProjectileFx::ShatterOptions o;
     o.explosionForce = 2;
     ProjectileFx::ShatterSprite(*ice, o);
-    if (character.RemovedByShatter()) Destroy(character.gameObject());
+    if (!character.RemovedByShatter()) return;
+    // The figure breaks into shards with its ice when a photo exploder is at hand.
+    if (GameObject* tmpl = ProjectilesManager::photoExplodeEffect())
+        if (auto* exploder = Instantiate(*tmpl)->GetComponent<PhotoExploder>()) {
+            exploder->ExplodePhoto(&character.transform(), true);
+            return;
+        }
+    Destroy(character.gameObject());
 }
 
 // ---- physical
@@ -155,8 +164,16 @@ void DamageReactionIce::Damage(GameObject* /*target*/, Projectile& /*projectile*
     Freeze(*character, Duration * (1 - r));
 }
 
+namespace {
+void ShowFrozen(IFighter& c, bool frozen) {
+    for (Component* comp : c.gameObject()->GetComponentsInChildren<Component>(true))
+        if (auto* look = dynamic_cast<IFrozenLook*>(comp)) look->SetFrozenLook(frozen);
+}
+}  // namespace
+
 void DamageReactionIce::Freeze(IFighter& c, float seconds) {
     if (Animator* a = c.GetAnimator()) a->SetEnabled(false);
+    ShowFrozen(c, true);
     Tweens::Pause(c.gameObject());
     c.isFrozen = true;
     c.KillAllTweens();
@@ -185,6 +202,7 @@ void DamageReactionIce::Thaw(IFighter& c) {
     }
     c.isFrozen = false;
     c.isWasFrozen = true;
+    ShowFrozen(c, false);
     if (SpriteRenderer* sr = iceSR.get()) {
         Ref<GameObject> block = iceBlock;
         DOFade(*sr, 0, kFadeTime).OnComplete([block] {

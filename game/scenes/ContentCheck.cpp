@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "engine/core/Paths.h"
+#include "game/core/WorldClock.h"
 #include "game/player/CatalogueLoader.h"
 
 namespace qm::game {
@@ -34,6 +35,9 @@ std::vector<std::string> CollectContentProblems() {
         }
     }
     for (auto& p : CheckCatalogues(root)) out.push_back(std::move(p));
+    if (std::ifstream f(root / "settings.json"); f)
+        for (auto& p : WorldClock::CheckSettings(nlohmann::json::parse(f, nullptr, false)))
+            out.push_back(std::move(p));
     return out;
 }
 

@@ -1,5 +1,8 @@
-// The battle: the mage on the left, enemy mages on the right, the tap zone and the gauges.
+// The battle: the mage on the left, the enemy spawner on the right, the tap zone and the gauges.
 #include "game/scenes/GameScene.h"
+
+#include <algorithm>
+#include <cmath>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider2D.h"
@@ -10,22 +13,33 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 #include "game/combat/CharacterEnemy.h"
+#include "game/combat/CharacterEnemyShooter.h"
 #include "game/combat/CharacterRotator.h"
 #include "game/combat/EnemyMageController.h"
 #include "game/combat/MageWidgets.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/PlayerTapZone.h"
 #include "game/combat/TrajectoryController.h"
+#include "game/enemies/Spawning.h"
+#include "game/player/CatalogueLoader.h"
 #include "game/projectiles/Markers.h"
 #include "game/projectiles/ParametrLevel.h"
+#include "game/scenes/BattleUi.h"
+#include "game/scenes/EnemyTemplates.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
+#include "game/shop/ShopBuilders.h"
 
 namespace qm::game {
 
 namespace {
+
+constexpr float kReferenceAspect = 16.0f / 9.0f;
+constexpr float kCameraSize = 15;
+/// The dotted path is long enough for the widest screen the game is laid out for.
+constexpr float kWidestAspect = 19.5f / 9.0f;
 
 std::unique_ptr<GameObject> DotTemplate() {
     auto t = MakeTemplate("TrajectoryDot");
@@ -50,6 +64,7 @@ GameObject* PlaceMage(float x) {
         spine->AddComponent<SpineRotatorByForce>()->Direction = -1;
     root->AddComponent<CharacterRotator>();
     if (GameObject* grip = rig ? rig->Hand() : nullptr) grip->AddComponent<StaffSpawner>();
+    if (rig) AddArmourLook(*root, *rig);
 
     // One charge pose per animation type, at the staff top's rest place on the spine, so the
     // aim line turns with the body.
@@ -71,6 +86,12 @@ GameObject* PlaceMage(float x) {
     GameObject* dot = TemplateStore::Current().Get("TrajectoryDot");
     if (!dot) dot = TemplateStore::Current().Add("TrajectoryDot", DotTemplate());
     tc->PointPrefab = dot;
+    float slowest = 0;
+    for (const ProjectileItem& row : AuthoredCatalogues().Balls.FireballsList)
+        if (row.Speed > 0 && (slowest == 0 || row.Speed < slowest)) slowest = row.Speed;
+    // From the mage's place to the far edge of the widest screen.
+    const float field = 2 * kCameraSize * kWidestAspect;
+    tc->NumOfPoints = DotsToCrossField(field, slowest, Engine::Current().fixedDeltaTime);
 
     auto* mage = root->AddComponent<PlayerMageController>();
     mage->HealthRegenValue = 1;
@@ -79,61 +100,6 @@ GameObject* PlaceMage(float x) {
     root->transform().localScale = {kFigureScale, kFigureScale, 1};
     return Instantiate(*tmpl, Vec3{x, 0, 0});
 }
-
-std::unique_ptr<GameObject> EnemyMageTemplate(const std::string& ball, bool charged, int order) {
-    FigureSpec spec = DefaultFigureSpec("enemy_mage");
-    spec.faceLeft = true;
-    spec.sortingBase = 100 * (order + 1);
-    auto tmpl = BuildFigureTemplate(spec);
-    GameObject* root = tmpl.get();
-    root->name = "EnemyMage" + std::to_string(order);
-    root->tag = "Enemy";
-    auto* rig = root->GetComponent<FigureRig>();
-    if (GameObject* spine = rig ? rig->spine.get() : nullptr) spine->AddComponent<SpineRotatorByForce>();
-    root->AddComponent<CharacterRotator>();
-    auto* em = root->AddComponent<EnemyMageController>();
-    em->BallType = ball;
-    em->isCharged = charged;
-    root->transform().localScale = {-kFigureScale, kFigureScale, 1};
-    return tmpl;
-}
-
-/// Keeps three enemy mages on the field: a fallen one is replaced after a pause.
-class EnemyMageReserve : public Component {
-public:
-    QM_COMPONENT(EnemyMageReserve)
-    std::vector<float> slots;
-    std::vector<Ref<GameObject>> templates;
-    std::vector<Ref<GameObject>> living;
-    std::vector<double> freeSince;
-    float respawnDelay = 4;
-
-    void Start() override {
-        CharacterEnemy::difficulty = 0;  // every battle starts afresh
-        living.resize(slots.size());
-        freeSince.assign(slots.size(), -1);
-        for (size_t i = 0; i < slots.size(); ++i) Spawn(i);
-    }
-    void Update() override {
-        double now = Engine::Current().time();
-        for (size_t i = 0; i < slots.size(); ++i) {
-            auto* c = living[i] ? living[i]->GetComponent<CharacterEnemy>() : nullptr;
-            if (c && c->isAlive()) continue;
-            if (freeSince[i] < 0) freeSince[i] = now;
-            if (now - freeSince[i] >= respawnDelay) Spawn(i);
-        }
-    }
-
-private:
-    void Spawn(size_t i) {
-        GameObject* t = templates[i % templates.size()].get();
-        if (!t) return;
-        living[i] = Instantiate(*t, Vec3{slots[i], 0, 0});
-        freeSince[i] = -1;
-        // Each newcomer is a little faster and surer, as spawned enemies are.
-        if (auto* c = living[i]->GetComponent<CharacterEnemy>()) c->IncreaseDifficulty();
-    }
-};
 
 GameObject* Gauge(GameObject* canvas, const std::string& name, const std::string& fill, Vec2 anchor, Vec2 pos,
                   Slider** out) {
@@ -165,13 +131,55 @@ GameObject* Gauge(GameObject* canvas, const std::string& name, const std::string
 
 }  // namespace
 
+float EnemyPlaceScale(float aspect) {
+    // Screens narrower than 1.2 keep the 4:3 places, like the mage does.
+    return std::clamp(aspect, 1.2f, 2.6f) / kReferenceAspect;
+}
+
+SpawnPlacement PlacementForScreen(const SpawnPlacement& authored, float aspect) {
+    const float k = EnemyPlaceScale(aspect);
+    SpawnPlacement p = authored;
+    auto scaled = [k](int x) { return static_cast<int>(std::lround(static_cast<float>(x) * k)); };
+    p.shooterXMin = scaled(authored.shooterXMin);
+    p.shooterXMax = scaled(authored.shooterXMax);
+    p.runnerX = authored.runnerX * k;
+    p.miniBossX = authored.miniBossX * k;
+    return p;
+}
+
+void EnemyPlacesForScreen::Follow() {
+    Engine& e = Engine::Current();
+    if (e.screenWidth() <= 0 || e.screenHeight() <= 0) return;
+    const float aspect = static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight());
+    const float scale = EnemyPlaceScale(aspect);
+    if (scale == scale_) return;
+    EnemySpawner* s = spawner.get();
+    if (!s) return;
+    s->placement = PlacementForScreen(authored, aspect);
+    if (scale_ > 0) {
+        // Runners keep running; those who stand and shoot step to their new places.
+        for (CharacterEnemyShooter* shooter : e.FindObjectsOfType<CharacterEnemyShooter>()) {
+            if (shooter->isDead || dynamic_cast<PlayerMageController*>(shooter)) continue;
+            Vec3 p = shooter->transform().position();
+            p.x *= scale / scale_;
+            shooter->transform().SetPosition(p);
+        }
+    }
+    scale_ = scale;
+}
+
+int DotsToCrossField(float fieldWidth, float slowestBallSpeed, float fixedDeltaTime) {
+    const float perDot = TrajectoryController::kStepsPerDot * fixedDeltaTime;
+    if (slowestBallSpeed <= 0 || perDot <= 0) return TrajectoryController().NumOfPoints;
+    return static_cast<int>(std::ceil(fieldWidth / (slowestBallSpeed * perDot)));
+}
+
 void BuildGameScene(Scene& s) {
-    GameObject* cam = AddCamera(s, Color::FromHex("#8fd3f4"), 15);
+    GameObject* cam = AddCamera(s, Color::FromHex("#8fd3f4"), kCameraSize);
     cam->transform().localPosition = {0, 9, -10};
     AddManagersHolder(s);
     BuildBattleTemplates();
     s.CreateObject("ParametrLevel")->AddComponent<ParametrLevel>();
-    AddBackground(s, "backgrounds/bg_1", 80);
 
     GameObject* ground = s.CreateObject("Ground");
     ground->tag = "Ground";
@@ -180,14 +188,11 @@ void BuildGameScene(Scene& s) {
     ground->AddComponent<BoxCollider2D>()->SetSize({240, 2});
 
     GameObject* mage = PlaceMage(-24);
-    auto* reserve = s.CreateObject("EnemyMages")->AddComponent<EnemyMageReserve>();
-    reserve->slots = {12, 19, 26};
-    const std::pair<const char*, bool> kinds[] = {{"frbl", false}, {"icbl", true}, {"PoisonBall", false}};
-    for (int i = 0; i < 3; ++i) {
-        std::string key = std::string("EnemyMage_") + kinds[i].first;
-        GameObject* t = TemplateStore::Current().Get(key);
-        if (!t) t = TemplateStore::Current().Add(key, EnemyMageTemplate(kinds[i].first, kinds[i].second, i));
-        reserve->templates.emplace_back(t);
+    EnemySpawner* spawner = BuildEnemySpawner(s);
+    if (spawner) {
+        auto* places = spawner->gameObject()->AddComponent<EnemyPlacesForScreen>();
+        places->spawner = spawner;
+        places->authored = spawner->placement;
     }
 
     // Below the buttons: the whole screen is the tap zone.
@@ -204,6 +209,10 @@ void BuildGameScene(Scene& s) {
     hm->Healthbar = health;
     hm->PlayerController = mage->GetComponent<PlayerMageController>();
     hud->transform().Find("ChargeGauge")->gameObject()->AddComponent<ChargeMeter>()->slider = charge;
+    if (TutorialDue()) BuildTutorial(s, hud, spawner);
+    AddBattleUi(s);
+    AddBattleSelectors(hud);
+    AddBattleMoneyCounter(hud, {1, 1}, {-20, -40});
 }
 
 }  // namespace qm::game

@@ -17,6 +17,8 @@
 #include "game/core/Data_LoaderController.h"
 #include "game/core/ScenesLoadManager.h"
 #include "game/core/TimeManager.h"
+#include "game/core/WorldClock.h"
+#include "game/platform/DesktopRewardedVideo.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/scenes/ContentCheck.h"
 #include "game/scenes/SceneBuilders.h"
@@ -37,8 +39,7 @@ void ReadBuildSettings() {
         Log::Error("content/settings.json is not a JSON object; the built-in service addresses are used");
         return;
     }
-    if (j.contains("WorldTimeUrl") && j["WorldTimeUrl"].is_string())
-        TimeManager::serviceUrl = j["WorldTimeUrl"].get<std::string>();
+    WorldClock::ApplySettings(j);
 }
 }  // namespace
 
@@ -67,6 +68,7 @@ bool Boot(Engine& engine, const BootOptions& opt) {
     engine.System<AudioSystem>().Open(ao);
 
     ReadBuildSettings();
+    InstallDesktopRewardedVideo(ReadDesktopVideoSettings((Paths::ContentDir() / "settings.json").string()));
 
     // Broken content is reported, never fatal: the game runs with placeholders.
     for (const auto& problem : CollectContentProblems()) Log::Error("content: {}", problem);

@@ -1,10 +1,14 @@
 #include "engine/core/GameObject.h"
+#include "engine/core/Paths.h"
 #include "game/core/TimeManager.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/StickmanSpritesManager.h"
 #include "game/player/buffs/BuffsManager.h"
+#include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/SoundsManager.h"
 #include "game/presentation/effects/ParticlesPoolManager.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
 #include "game/projectiles/ProjectileFx.h"
 #include "game/scenes/SceneBuilders.h"
@@ -21,8 +25,15 @@ void AddGameManagers(GameObject* holder) {
     holder->CreateChild("ArmorManager")->AddComponent<ArmorManager>();
     holder->CreateChild("SkillsManager")->AddComponent<SkillsManager>();
     holder->CreateChild("BuffsManager")->AddComponent<BuffsManager>();
+    holder->CreateChild("StickmanSpritesManager")->AddComponent<StickmanSpritesManager>()->Atlas =
+        StickmanSpritesManager::FigureSpriteNames(
+            (Paths::BuildContentDir() / "atlas" / "atlas.json").string());
+    // After the player record: a battle left unfinished is credited to Money.
+    holder->CreateChild("StatisticsManager")->AddComponent<StatisticsManager>();
     auto* sounds = holder->CreateChild("SoundsManager")->AddComponent<SoundsManager>();
     sounds->LoadTable(SoundsManager::DefaultTablePath());
+    auto* bgs = holder->CreateChild("BackgroundsManager")->AddComponent<BackgroundsManager>();
+    bgs->LoadList((Paths::ContentDir() / "art" / "backgrounds" / "backgrounds.json").string());
     ProjectileFx::soundPlayer = [](std::string_view name) { SoundsManager::PlaySound(name, 1); };
 
     TimeManager::slowDownPercent = [] {

@@ -4,7 +4,9 @@
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/presentation/MenuNavigator.h"
 #include "game/scenes/BattleProbe.h"
+#include "game/scenes/BattleUi.h"
 #include "game/scenes/Gallery.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GameSetup.h"
@@ -27,7 +29,15 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
         p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
 }
 
-void HandleBackKey() {}
+void HandleBackKey() {
+    Scene* s = Engine::Current().activeScene();
+    if (s && s->name() == "GameScene")
+        BattleBackKey();
+    else if (s && s->name() == "TestScene")
+        LeaveTestScene();
+    else
+        MenuNavigator::HandleBack();
+}
 
 bool FindTapTarget(Engine& engine, const std::string& name, Vec2& screenPoint) {
     GameObject* go = engine.FindObjectByName(name);

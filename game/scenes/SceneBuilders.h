@@ -9,6 +9,7 @@ class Engine;
 class Scene;
 class GameObject;
 class Transform;
+class ArmourLook;
 }  // namespace qm
 
 namespace qm::game {
@@ -38,4 +39,7 @@ void AddGameManagers(GameObject* holder);
 GameObject* AddBackground(Scene& s, const std::string& sprite, float width);
 /// The main menu's canvas and buttons.
 void BuildMainMenu(Scene& s);
+class FigureRig;
+/// Draws the worn helmet and armour on a figure built by the rig builder.
+ArmourLook* AddArmourLook(GameObject& root, const FigureRig& rig);
 }  // namespace qm::game

@@ -8,6 +8,7 @@
 #include "game/core/TimeManager.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/StickmanSpritesManager.h"
 #include "game/player/buffs/BuffsManager.h"
 #include "game/presentation/SoundsManager.h"
 #include "game/projectiles/BallEffects.h"
@@ -33,6 +34,7 @@ void ResetGameStatics() {
     SkillsManager::ResetForTests();
     ArmorManager::ResetForTests();
     BuffsManager::ResetForTests();
+    StickmanSpritesManager::ResetStatics();
 
     // presentation
     SoundsManager::ResetStatics();

@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "tools/lib/Music.h"
+#include "tools/lib/SoundReport.h"
 #include "tools/lib/SvgRaster.h"
 #include "tools/lib/Synth.h"
 
@@ -47,10 +48,10 @@ TEST(SoundContent, TableNamesAreUniqueAndEveryClipHasASource) {
     const json t = json::parse(Read(kContent / "sounds" / "sounds.json"), nullptr, false);
     ASSERT_FALSE(t.is_discarded());
     std::set<std::string> names;
+    // A clip is a parameter file, or one of its takes (impact_ice_2.wav).
     auto hasSource = [](const std::string& clip) {
-        fs::path p = kContent / clip;
-        p.replace_extension(".json");
-        return fs::exists(p);
+        qm::tools::ClipSource src;
+        return qm::tools::ResolveClip(kContent.string(), clip, src);
     };
     for (const auto& s : t["Sounds"]) {
         const std::string name = s["Name"];

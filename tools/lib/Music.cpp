@@ -118,8 +118,10 @@ MusicResult RenderMusicJson(const std::string& text) {
         }
         const auto tokens = Tokens(tr.value("notes", ""));
         if (tokens.empty()) continue;
-        // The pattern repeats until the song is full, so drum tracks can be one bar long.
-        const size_t stepsInSong = static_cast<size_t>(std::floor((songBeats - startBeat) / step + 1e-9));
+        // The pattern repeats until the song is full, so drum tracks can be one bar long. A track that
+        // starts late wraps round the loop's end, so a phrase that begins in bar 3 still ends, in bar 2
+        // of the next repeat, and nothing falls silent at every repeat.
+        const size_t stepsInSong = static_cast<size_t>(std::floor(songBeats / step + 1e-9));
         for (size_t k = 0; k < stepsInSong; ++k) {
             const std::string& tok = tokens[k % tokens.size()];
             if (tok == "-" || tok == ".") continue;
@@ -141,8 +143,8 @@ MusicResult RenderMusicJson(const std::string& text) {
             v.volume *= trackVol;
             v.delay = 0;
             if (!ins.fixed) v.sustain = std::max(0.0, noteSec * ins.gate - v.attack - v.decay);
-            const size_t at = static_cast<size_t>(
-                std::llround((startBeat + static_cast<double>(k) * step) * secPerBeat * kSampleRate));
+            const double beat = std::fmod(startBeat + static_cast<double>(k) * step, songBeats);
+            const size_t at = static_cast<size_t>(std::llround(beat * secPerBeat * kSampleRate)) % loopLen;
             for (double f : freqs) RenderVoice(v, buf, at, f / ins.voice.freq);
         }
     }

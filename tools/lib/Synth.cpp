@@ -153,6 +153,21 @@ ParseResult ParseSoundJson(const std::string& text) {
         }
         r.params.volume = std::clamp(j["volume"].get<double>(), 0.0, 1.0);
     }
+    if (j.contains("category")) {
+        if (!j["category"].is_string()) {
+            r.error = "\"category\" must be a name";
+            return r;
+        }
+        r.params.category = j["category"].get<std::string>();
+    }
+    if (j.contains("variants")) {
+        if (!j["variants"].is_number_integer() || j["variants"].get<int>() < 1 ||
+            j["variants"].get<int>() > 4) {
+            r.error = "\"variants\" must be 1 to 4";
+            return r;
+        }
+        r.params.variants = j["variants"].get<int>();
+    }
     if (j.contains("voices")) {
         if (!j["voices"].is_array() || j["voices"].empty()) {
             r.error = "\"voices\" must be a non-empty list";
@@ -186,6 +201,20 @@ bool ParseVoiceJson(const std::string& text, Voice& out, std::string& error) {
         return false;
     }
     return ReadVoice(j, out, error);
+}
+
+SoundParams Variant(const SoundParams& p, int k) {
+    SoundParams out = p;
+    if (k <= 0) return out;
+    // Alternate up and down: +3 %, -3 %, +5 %.
+    static constexpr double kDetune[] = {0.0, 0.03, -0.03, 0.05};
+    const double f = 1.0 + kDetune[std::min<size_t>(static_cast<size_t>(k), std::size(kDetune) - 1)];
+    for (auto& v : out.voices) {
+        v.seed = v.seed * 2654435761u + 7919u * static_cast<uint32_t>(k);
+        v.freq = std::clamp(v.freq * f, 1.0, 20000.0);
+        if (v.lowPass > 0) v.lowPass *= f;
+    }
+    return out;
 }
 
 double EnvelopeAt(const Voice& v, double t) {

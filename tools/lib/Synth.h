@@ -44,9 +44,15 @@ struct Voice {
 
 struct SoundParams {
     std::vector<Voice> voices;
-    double volume = 0.8;  // master
-    double peak = 0.95;   // the loudest sample after mixing; louder mixes are scaled down, never clipped
+    double volume = 0.8;   // master
+    double peak = 0.95;    // the loudest sample after mixing; louder mixes are scaled down, never clipped
+    std::string category;  // mastering group (ui, launch, impact, ...); empty = not mastered
+    int variants = 1;      // how many takes to render: each has its own noise and a slightly other pitch
 };
+
+/// Take `k` (0-based) of a sound: take 0 is the sound itself; later takes shift every noise seed and
+/// detune by a few percent, so repeats of a frequent sound are not identical.
+SoundParams Variant(const SoundParams& p, int k);
 
 struct ParseResult {
     bool ok = false;

@@ -230,6 +230,17 @@ protected:
         return dot_.get();
     }
 
+    /// Runs frames until the condition holds or `limit` seconds have passed; true if it held.
+    template <class Pred>
+    bool RunUntil(Pred pred, double limit) {
+        const double end = engine.unscaledTime() + limit;
+        while (!pred()) {
+            if (engine.unscaledTime() >= end) return false;
+            engine.Frame();
+        }
+        return true;
+    }
+
     /// Balls alive in the scene.
     std::vector<Ball*> Balls() { return engine.FindObjectsOfType<Ball>(); }
 

@@ -1,4 +1,5 @@
 #include "PlayerFixture.h"
+#include "engine/l10n/Localization.h"
 #include "engine/render/Renderer.h"
 #include "game/player/ArmorSetPrefab.h"
 #include "game/player/BuffTable.h"
@@ -240,6 +241,21 @@ TEST_F(BuffsTest, EnglishDescriptionsComeFromTheShippedTable) {
     EXPECT_EQ(blades.BuffDescription(), "3 guarding blades");
     struct Plain : Buff{QM_COMPONENT(Plain)} plain;
     EXPECT_EQ(plain.BuffDescription(), "");
+}
+
+TEST_F(BuffsTest, DescriptionsFollowTheSelectedLocale) {
+    engine.CreateObject("Buffs")->AddComponent<BuffsManager>()->Init();
+    LocalizationSystem& loc = engine.System<LocalizationSystem>();
+    loc.SetContentDir(ContentDir());
+    loc.SetStartupLocaleCode("en");
+    ASSERT_TRUE(loc.Initialize());
+    HealthIncreaseBuff health;
+    health.AdditionalHealth = 15;
+    EXPECT_EQ(health.BuffDescription(), "Health +15");
+    ASSERT_TRUE(loc.SelectLocaleByCode("de"));
+    EXPECT_EQ(health.BuffDescription(), "Gesundheit +15");
+    ASSERT_TRUE(loc.SelectLocaleByCode("ru"));
+    EXPECT_EQ(health.BuffDescription(), "Здоровье +15");
 }
 
 TEST_F(BuffsTest, EveryClassHasItsNumberAndFieldsFromTheTable) {

@@ -1,0 +1,230 @@
+#include "game/scenes/BattleUi.h"
+
+#include "engine/core/Engine.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Graphic.h"
+#include "engine/ui/RectTransform.h"
+#include "engine/ui/UiFactory.h"
+#include "game/combat/CharacterEnemy.h"
+#include "game/core/EventManager.h"
+#include "game/core/ExtensionMethods.h"
+#include "game/core/GameEvents.h"
+#include "game/progress/GameOver.h"
+#include "game/progress/StatisticsManager.h"
+#include "game/scenes/SceneBuilders.h"
+#include "game/scenes/UIButtons.h"
+
+namespace qm::game {
+
+Ref<BattleSession> BattleSession::instance;
+float BattleSession::lastDifficulty = 0;
+
+void BattleSession::Awake() { instance = this; }
+
+void BattleSession::OnEnable() {
+    EventManager::StartListening(Events::PlayerDead, this, &BattleSession::OnPlayerDead);
+}
+
+void BattleSession::OnDisable() {
+    EventManager::StopListening(Events::PlayerDead, this, &BattleSession::OnPlayerDead);
+}
+
+void BattleSession::Update() {
+    if (!carried_) {
+        carried_ = true;
+        // A continue carries the battle on: the spawner's fresh start must not reset it.
+        if (GameOverWindowController::continuePending) {
+            GameOverWindowController::continuePending = false;
+            CharacterEnemy::difficulty = lastDifficulty;
+        }
+    }
+    lastDifficulty = CharacterEnemy::difficulty;
+}
+
+void BattleSession::TogglePause() { SetPaused(!UIButtons::IsPaused()); }
+
+void BattleSession::SetPaused(bool paused) {
+    if (paused == UIButtons::IsPaused()) return;
+    if (paused)
+        UIButtons::Pause();
+    else
+        UIButtons::UnPause();
+    if (pausePanel) pausePanel->SetActive(paused);
+}
+
+void BattleSession::OnPlayerDead() {
+    if (pauseButton) pauseButton->SetActive(false);
+    Ref<BattleSession> self(this);
+    ExtensionMethods::Invoke(this, resultsDelay, [self] {
+        if (self) self->ShowResults();
+    });
+}
+
+void BattleSession::ShowResults() {
+    resultsShown_ = true;
+    if (!results) return;
+    results->alpha = 1;
+    results->blocksRaycasts = true;
+    results->interactable = true;
+}
+
+void BattleSession::ResetStatics() {
+    instance = nullptr;
+    lastDifficulty = 0;
+}
+
+void BattleBackKey() {
+    BattleSession* s = BattleSession::instance.get();
+    if (!s || s->resultsShown()) return;
+    s->TogglePause();
+}
+
+namespace {
+
+const Color kInk = Color::FromHex("#1b1b24");
+const Color kPale = Color::FromHex("#c9d3e0");
+// Texts on the light panel.
+const Color kCaption = Color::FromHex("#5d6472");
+const Color kValue = Color::FromHex("#1b1b24");
+
+Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Vec2 pos,
+            Vec2 box, Color color = Color::White()) {
+    Text* t = UI::MakeLabel(parent, name, text, size, box, pos, TextAnchor::MiddleCenter, color);
+    t->raycastTarget = false;
+    t->outlineWidth = size >= 40 ? 3 : 0;
+    t->outlineColor = kInk;
+    return t;
+}
+
+/// A caption on the left and its value on the right; returns the value.
+Text* Row(GameObject* parent, const std::string& caption, float y) {
+    Text* c = UI::MakeLabel(parent, caption + "Caption", caption, 26, {220, 40}, {-120, y},
+                            TextAnchor::MiddleLeft, kCaption);
+    c->raycastTarget = false;
+    Text* v = UI::MakeLabel(parent, caption + "Value", "0", 30, {140, 40}, {110, y}, TextAnchor::MiddleRight,
+                            kValue);
+    v->raycastTarget = false;
+    return v;
+}
+
+GameObject* IconButton(GameObject* parent, const std::string& name, const char* icon, Vec2 size, Vec2 pos) {
+    Button* b = UI::MakeButton(parent, name, "ui/button_round", size, pos);
+    UIImage* i = UI::MakeImage(b->gameObject(), "Icon", icon, size * 0.55f);
+    i->raycastTarget = false;
+    return b->gameObject();
+}
+
+void BuildPauseScreen(Scene& s, BattleSession* session) {
+    GameObject* canvas = AddCanvas(s, "PauseCanvas", 50);
+    GameObject* root = UI::Element(canvas, "PausePanel");
+    root->GetComponent<RectTransform>()->Stretch();
+    UI::FullScreenImage(root, "PauseDim", Color(0, 0, 0, 0.55f), true);
+    UIImage* panel = UI::MakeImage(root, "PauseWindow", "ui/panel", {520, 430});
+    panel->type = UIImage::Type::Sliced;
+    GameObject* p = panel->gameObject();
+    Label(p, "PauseTitle", "Paused", 52, {0, 150}, {460, 80});
+    Ref<BattleSession> ref(session);
+    UI::MakeButton(p, "ResumeButton", "ui/button_green", {320, 80}, {0, 45}, "Resume", 34)
+        ->onClick.AddListener([ref] {
+            if (ref) ref->SetPaused(false);
+        });
+    UI::MakeButton(p, "RestartButton", "ui/button_orange", {320, 80}, {0, -50}, "Restart", 34)
+        ->onClick.AddListener([] { UIButtons::RestartLevel(); });
+    UI::MakeButton(p, "MenuButton", "ui/button", {320, 80}, {0, -145}, "Menu", 34)->onClick.AddListener([] {
+        UIButtons::ExitToMenu();
+    });
+    root->SetActive(false);
+    session->pausePanel = root;
+}
+
+void BuildResultsWindow(Scene& s, BattleSession* session) {
+    GameObject* canvas = AddCanvas(s, "ResultsCanvas", 40);
+    // Active from the start so that it hears "PlayerDead"; invisible until the session shows it.
+    GameObject* root = UI::Element(canvas, "GameOverWindow");
+    root->GetComponent<RectTransform>()->Stretch();
+    auto* group = root->AddComponent<CanvasGroup>();
+    group->alpha = 0;
+    group->blocksRaycasts = false;
+    group->interactable = false;
+    session->results = group;
+    UI::FullScreenImage(root, "ResultsDim", Color(0, 0, 0, 0.6f), true);
+    UIImage* panel = UI::MakeImage(root, "ResultsPanel", "ui/panel", {980, 540});
+    panel->type = UIImage::Type::Sliced;
+    GameObject* p = panel->gameObject();
+    auto* window = p->AddComponent<GameOverWindowController>();
+    Label(p, "ResultsTitle", "Game Over", 54, {0, 215}, {700, 76});
+
+    UIImage* skull = UI::MakeImage(p, "Skull", "screens/skull", {170, 170}, {-340, 70});
+    skull->raycastTarget = false;
+    skull->preserveAspect = true;
+    auto* pick = skull->gameObject()->AddComponent<GameOverSkullImage>();
+    pick->Sprites = {"screens/skull", "screens/skull_gold"};
+    pick->image = skull;
+
+    GameObject* figures = UI::Element(p, "Figures", {460, 300}, {20, 60});
+    window->Killed = Row(figures, "Kills", 120);
+    window->Headshots = Row(figures, "Headshots", 75);
+    window->Combos = Row(figures, "Combo", 30);
+    window->Shoots = Row(figures, "Shots", -15);
+    window->Accuracy = Row(figures, "Accuracy", -60);
+    window->Coins = Row(figures, "Coins", -105);
+    window->Coins->color = Color::FromHex("#b07800");
+
+    // The three ways on, side by side above Restart and Menu.
+    GameObject* info = UI::Element(p, "RewardInfo", {280, 110}, {-310, -130});
+    Button* coinVideo = UI::MakeButton(info, "CoinVideoButton", "ui/button_green", {280, 80}, {0, -10});
+    Label(coinVideo->gameObject(), "CoinVideoCaption", "Video: coins", 24, {-40, 0}, {180, 60});
+    window->CoinsAds =
+        Label(coinVideo->gameObject(), "CoinsAds", "20", 30, {90, 0}, {90, 60}, Color::FromHex("#ffd54a"));
+    Label(info, "CoinVideoHint", "Watch for", 22, {0, 45}, {260, 30}, kCaption);
+    window->RewardInfo = info;
+
+    Button* videoContinue = UI::MakeButton(p, "VideoContinueButton", "ui/button_green", {280, 80}, {0, -140},
+                                           "Continue: video", 26);
+    window->RewardContinueGame = videoContinue->gameObject();
+
+    GameObject* paid = UI::Element(p, "PaidContinue", {280, 110}, {310, -130});
+    Button* pay =
+        UI::MakeButton(paid, "PaidContinueButton", "ui/button_orange", {280, 80}, {0, -10}, "-20", 32);
+    UIImage* coin = UI::MakeImage(pay->gameObject(), "Coin", "ui/price_coin", {44, 44}, {95, 0});
+    coin->raycastTarget = false;
+    Label(paid, "PaidContinueCaption", "Continue for coins", 22, {0, 45}, {260, 30}, kCaption);
+    paid->AddComponent<ButtonContinueGame>();
+
+    UI::MakeButton(p, "ResultsRestartButton", "ui/button", {220, 70}, {-120, -225}, "Restart", 30)
+        ->onClick.AddListener([] { UIButtons::RestartLevel(); });
+    UI::MakeButton(p, "ResultsMenuButton", "ui/button", {220, 70}, {120, -225}, "Menu", 30)
+        ->onClick.AddListener([] { UIButtons::ExitToMenu(); });
+    info->SetActive(false);
+    videoContinue->gameObject()->SetActive(false);
+}
+
+}  // namespace
+
+void AddBattleUi(Scene& s) {
+    auto* session = s.CreateObject("BattleSession")->AddComponent<BattleSession>();
+
+    GameObject* hud = AddCanvas(s, "BattleHudCanvas", 20);
+    GameObject* score = AddLabel(hud, "Score", "0", 64, {0.5f, 1}, {0, -52}, {300, 84});
+    score->GetComponent<Text>()->raycastTarget = false;
+    score->AddComponent<PointsCounter>();
+    GameObject* caption = AddLabel(hud, "ScoreCaption", "Kills", 22, {0.5f, 1}, {0, -104}, {200, 30}, kPale);
+    auto* ct = caption->GetComponent<Text>();
+    ct->raycastTarget = false;
+    ct->outlineWidth = 2;  // readable over a pale sky
+
+    GameObject* pause = IconButton(hud, "PauseButton", "ui/icons/icon_pause", {84, 84}, {0, 0});
+    auto* prt = pause->GetComponent<RectTransform>();
+    prt->SetAnchor({1, 1});
+    prt->SetAnchoredPosition({-62, -58});
+    Ref<BattleSession> ref(session);
+    pause->GetComponent<Button>()->onClick.AddListener([ref] {
+        if (ref) ref->TogglePause();
+    });
+    session->pauseButton = pause;
+
+    BuildResultsWindow(s, session);
+    BuildPauseScreen(s, session);
+}
+
+}  // namespace qm::game
