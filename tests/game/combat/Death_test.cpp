@@ -1,4 +1,5 @@
 // Death turns a figure into a rag doll and announces an enemy's death exactly once.
+#include "engine/render/Renderer.h"
 #include "game/combat/SinglePartController.h"
 #include "tests/game/combat/CombatFixture.h"
 
@@ -86,6 +87,11 @@ TEST_F(CombatTest, AFrozenMageStruckShattersOnceKeepsItsObjectEmptiesItsGaugeAnd
     GameObject* bar = UI::Element(canvas, "HealthBar", {300, 20});
     auto* slider = bar->AddComponent<Slider>();
     bar->AddComponent<PlayerHealthMeter>()->Healthbar = slider;
+    // A real ice block, so the shatter goes all the way to where an enemy's object is removed.
+    auto ice = MakeTemplate("Freeze");
+    ice->CreateChild("IceBlock")->AddComponent<SpriteRenderer>()->sprite = Sprite::Placeholder();
+    ASSERT_TRUE(ProjectilesManager::instance);
+    ProjectilesManager::instance->FreezePrefab = ice.get();
     Ref<GameObject> obj = mage->gameObject();
     engine.RunFrames(2);
 
