@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AutoplaySkills.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
@@ -205,6 +206,7 @@ void Autoplay::Battle() {
 void StartAutoplay(uint32_t seed) {
     GameObject* go = Engine::Current().persistentScene().CreateObject("[AUTOPLAY]");
     go->AddComponent<Autoplay>()->Seed(seed);
+    go->AddComponent<AutoplaySkills>();
 }
 
 }  // namespace qm::app

@@ -7,6 +7,8 @@
 #include "app/Runner.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/prefs/PreferenceStore.h"
+#include "game/scenes/Gallery.h"
 #include "game/scenes/GameSetup.h"
 
 #ifndef QM_VERSION
@@ -15,9 +17,28 @@
 
 using namespace qm;
 
+// Prints the store as JSON without changing anything on disk: no folder is created,
+// no file written, locked or moved aside.
+static int DumpSavedStore(const std::filesystem::path& dataDir) {
+    PrefsReadResult r = PreferenceStore::OpenForReading(dataDir);
+    if (r.missing) {
+        std::cerr << "save dump: no saved progress in " << dataDir.string() << " (the store is empty)\n";
+        std::cout << "{}\n";
+        return 0;
+    }
+    if (!r.store) {
+        std::cerr << "save dump: " << r.error << "\n";
+        return 1;
+    }
+    std::cout << r.store->DumpJson() << "\n";
+    return 0;
+}
+
 int main(int argc, char** argv) {
     CLI::App cli{"Quillmoor: a stick-figure mage battles waves of enemies with charged magic balls."};
     cli.set_version_flag("--version", std::string("quillmoor ") + QM_VERSION);
+    // An option given twice takes its last value, so defaults put first (./run) yield to the user's.
+    cli.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     app::RunOptions opt;
     std::string size;
     bool offline = false;
@@ -61,6 +82,9 @@ int main(int argc, char** argv) {
     std::string galleryOut = "gallery";
     gallery->add_option("--out", galleryOut, "Folder for the PNG sheets");
     gallery->fallthrough();
+    bool galleryScreens = false;
+    gallery->add_flag("--screens", galleryScreens,
+                      "Render every menu screen and dialog in every language at two screen shapes instead");
 
     try {
         cli.parse(argc, argv);
@@ -82,10 +106,11 @@ int main(int argc, char** argv) {
             Paths::SetDataDir(dumpDir);
         else if (!opt.dataDir.empty())
             Paths::SetDataDir(opt.dataDir);
-        return game::DumpSave(std::cout);
+        return DumpSavedStore(Paths::DataDir());
     }
     if (*check) return game::CheckContent(std::cout);
-    if (*gallery) return game::RenderGallery(galleryOut);
+    if (*gallery)
+        return galleryScreens ? game::RenderScreenTour(galleryOut) : game::RenderGallery(galleryOut);
     if (!opt.dataDir.empty()) Paths::SetDataDir(opt.dataDir);
     return app::Run(opt);
 }

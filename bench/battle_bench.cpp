@@ -3,6 +3,7 @@
 // Prints one JSON line.
 #include <box2d/box2d.h>
 #include <fmt/format.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -90,7 +91,14 @@ struct Run {
     double bareStepUs = 0;
     int bodies = 0;
     double stepsPerFrame = 0;
+    double peakRssMb = 0;
 };
+
+double PeakRssMb() {
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return static_cast<double>(ru.ru_maxrss) / 1024.0;
+}
 
 Run Battle(double seconds, bool draw, uint32_t seed) {
     Run out;
@@ -111,19 +119,24 @@ Run Battle(double seconds, bool draw, uint32_t seed) {
         auto t0 = Clock::now();
         engine.Frame();
         out.frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        // Every 5 s of battle: the same bodies on a bare world, stepped 50 times.
-        if (!draw && i > 0 && i % 300 == 0) {
+        // Every second of battle: a fresh copy of the same bodies on a bare world. One untimed step
+        // finds its contacts (the engine's world has them already), then a few steps are timed;
+        // more would let the copy settle and step cheaper than the battle ever does.
+        if (!draw && i > 0 && i % 60 == 0) {
             auto copy = CopyWorld(PhysicsWorld::Current().b2world());
             out.bodies = copy->GetBodyCount();
+            copy->Step(0.02f, 8, 3);
+            constexpr int kTimed = 3;
             auto b0 = Clock::now();
-            for (int k = 0; k < 50; ++k) copy->Step(0.02f, 8, 3);
-            bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - b0).count() / 50);
+            for (int k = 0; k < kTimed; ++k) copy->Step(0.02f, 8, 3);
+            bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - b0).count() / kTimed);
         }
     }
     (void)steps0;
     out.wall = std::chrono::duration<double>(Clock::now() - start).count();
     out.stepsPerFrame = (engine.fixedTime() - fixed0) / engine.fixedDeltaTime / std::max(1, frames);
     out.bareStepUs = bare.empty() ? 0 : Percentile(bare, 0.5);
+    out.peakRssMb = PeakRssMb();
     return out;
 }
 
@@ -142,21 +155,32 @@ int main(int argc, char** argv) {
     Run sim = Battle(seconds, false, 1);
     PreferenceStore::SetCurrent(nullptr);
     std::filesystem::remove_all(dir);
-    Run drawn = Battle(std::min(seconds, 20.0), true, 1);
+    Run drawn = Battle(seconds, true, 1);
     PreferenceStore::SetCurrent(nullptr);
     std::filesystem::remove_all(dir);
 
-    double med = Percentile(sim.frameUs, 0.5);
-    double barePerFrame = sim.bareStepUs * sim.stepsPerFrame;
-    std::cout << fmt::format(
-                     "{{\"battle_seconds\":{:.0f},\"sim_frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f}}},"
-                     "\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_frame\":{:.3f},"
-                     "\"ratio_frame_to_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
-                     "\"drawn_1280x590_frame_us\":{{\"median\":{:.1f},\"p99\":{:.1f}}}}}",
-                     seconds, med, Percentile(sim.frameUs, 0.99), sim.bareStepUs, sim.bodies,
-                     sim.stepsPerFrame, barePerFrame > 0 ? med / barePerFrame : 0,
-                     sim.wall > 0 ? seconds / sim.wall : 0, Percentile(drawn.frameUs, 0.5),
-                     Percentile(drawn.frameUs, 0.99))
-              << std::endl;
+    // The bare step is timed against the engine's mean frame: the fixed steps fall on some frames
+    // and not others, so a median frame would hide them.
+    double mean = 0;
+    for (double v : sim.frameUs) mean += v;
+    mean /= std::max<size_t>(1, sim.frameUs.size());
+    const double barePerFrame = sim.bareStepUs * sim.stepsPerFrame;
+    const double drawnMed = Percentile(drawn.frameUs, 0.5);
+    const double drawnMax =
+        drawn.frameUs.empty() ? 0 : *std::max_element(drawn.frameUs.begin(), drawn.frameUs.end());
+    std::cout
+        << fmt::format(
+               "{{\"battle_seconds\":{:.0f},\"sim_frame_us\":{{\"mean\":{:.1f},\"median\":{:.1f},"
+               "\"p99\":{:.1f}}},\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_frame\":{:.3f},"
+               "\"ratio_frame_to_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
+               "\"peak_rss_undrawn_mb\":{:.1f},\"drawn_1280x590_frame_us\":{{\"median\":{:.1f},"
+               "\"p99\":{:.1f},\"p999\":{:.1f},\"max\":{:.1f},\"worst_to_median\":{:.2f}}},"
+               "\"peak_rss_drawn_mb\":{:.1f}}}",
+               seconds, mean, Percentile(sim.frameUs, 0.5), Percentile(sim.frameUs, 0.99), sim.bareStepUs,
+               sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0,
+               sim.wall > 0 ? seconds / sim.wall : 0, sim.peakRssMb, drawnMed,
+               Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999), drawnMax,
+               drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.peakRssMb)
+        << std::endl;
     return 0;
 }

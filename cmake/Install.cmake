@@ -6,9 +6,10 @@ include(GNUInstallDirs)
 set(QM_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/quillmoor)
 
 install(TARGETS quillmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# The SVG sources are packed into the atlas at build time; the game never reads them.
+# The SVG sources are packed into the atlas at build time; the game never reads them
+# (the data files beside them, such as the background list, it does).
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/content/ DESTINATION ${QM_SHARE_DIR}
-  PATTERN "art" EXCLUDE PATTERN "*.md" EXCLUDE)
+  PATTERN "*.svg" EXCLUDE PATTERN "*.md" EXCLUDE)
 install(DIRECTORY ${CMAKE_BINARY_DIR}/content/ DESTINATION ${QM_SHARE_DIR})
 
 # The fonts come from Debian's font packages (fonts-dejavu-core, fonts-noto-core), copied

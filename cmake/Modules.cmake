@@ -30,5 +30,6 @@ function(qm_test_folder name dir)
   target_link_libraries(${name} PRIVATE ${T_DEPS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE QM_SOURCE_DIR="${CMAKE_SOURCE_DIR}" QM_BINARY_DIR="${CMAKE_BINARY_DIR}")
   # tests/support/TestEnv.cpp gives every test its video, audio and content settings.
-  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60)
+  # Parameterised tests are listed by their given names, never by the bytes of their values.
+  gtest_discover_tests(${name} DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
 endfunction()

@@ -1,9 +1,12 @@
 #include "engine/anim/AnimationClip.h"
 
+#include <fmt/core.h>
+
 #include <algorithm>
 #include <cmath>
-#include <nlohmann/json.hpp>
+#include <optional>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 
 namespace qm {
@@ -87,40 +90,43 @@ Vec2 AnimationClip::RootMotion(double a, double b) const {
 
 namespace {
 
-using nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
 
-bool ReadInterpolation(const json& j, Interpolation& out) {
-    if (!j.is_string()) return false;
-    auto s = j.get<std::string>();
+bool ReadInterpolation(JsonFields& f, const char* name, Interpolation& out) {
+    std::string s;
+    if (!f.Str(name, s)) return false;
     if (s == "linear")
         out = Interpolation::Linear;
     else if (s == "smooth")
         out = Interpolation::Smooth;
     else if (s == "step")
         out = Interpolation::Step;
-    else
+    else {
+        f.Error(fmt::format("\"{}\" must be \"linear\", \"smooth\" or \"step\", not \"{}\"", name, s));
         return false;
+    }
     return true;
 }
 
-// Keys are arrays: [t, v] or [t, x, y].
-bool ReadCurve(const json& j, int width, Interpolation interp, Curve& out, std::string& err) {
+// Keys are arrays: [t, v] or [t, x, y]. A faulty key is reported and left out.
+void ReadCurve(JsonFields& f, const char* name, int width, Interpolation interp, Curve& out) {
     out.interpolation = interp;
-    if (!j.is_array()) {
-        err = "keys must be an array";
-        return false;
-    }
-    for (const auto& k : j) {
-        if (!k.is_array() || static_cast<int>(k.size()) != width + 1) {
-            err = "a key must be [t" + std::string(width == 1 ? ", value]" : ", x, y]");
-            return false;
+    std::size_t n = 0;
+    const ordered_json* keys = f.List(name, kMaxClipKeys, n);
+    if (!keys) return;
+    for (std::size_t i = 0; i < n; ++i) {
+        const ordered_json& k = (*keys)[i];
+        bool ok = k.is_array() && static_cast<int>(k.size()) == width + 1;
+        for (int c = 0; ok && c <= width; ++c)
+            ok = k[static_cast<std::size_t>(c)].is_number() &&
+                 std::isfinite(k[static_cast<std::size_t>(c)].get<double>()) &&
+                 std::fabs(k[static_cast<std::size_t>(c)].get<double>()) <= kMaxKeyValue;
+        if (!ok) {
+            f.Error(fmt::format("{}[{}]: a key must be [t{}] with finite numbers", name, i,
+                                width == 1 ? ", value" : ", x, y"));
+            continue;
         }
         Curve::Key key;
-        for (int i = 0; i <= width; ++i)
-            if (!k[i].is_number()) {
-                err = "key values must be numbers";
-                return false;
-            }
         key.t = k[0].get<float>();
         key.v[0] = k[1].get<float>();
         if (width == 2) key.v[1] = k[2].get<float>();
@@ -128,74 +134,86 @@ bool ReadCurve(const json& j, int width, Interpolation interp, Curve& out, std::
     }
     std::stable_sort(out.keys.begin(), out.keys.end(),
                      [](const Curve::Key& a, const Curve::Key& b) { return a.t < b.t; });
-    return true;
 }
 
 }  // namespace
 
-std::shared_ptr<AnimationClip> ParseAnimationClip(std::string_view text, std::string_view sourceName) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        Log::Error("Animation clip '{}' is not valid JSON", sourceName);
+std::shared_ptr<AnimationClip> ParseAnimationClip(std::string_view text, std::string_view where,
+                                                  std::vector<std::string>& problems) {
+    std::string error;
+    std::optional<ordered_json> parsed = ParseContentJson(text, error);
+    if (!parsed || !parsed->is_object()) {
+        problems.push_back(fmt::format("{}: {}", where, parsed ? "not a JSON object" : error));
         return nullptr;
     }
+    const ordered_json& j = *parsed;
+    JsonFields f(j, std::string(where), problems);
     auto clip = std::make_shared<AnimationClip>();
-    clip->name = j.value("name", std::string(sourceName));
-    std::string err;
-    auto fail = [&](const std::string& what) {
-        Log::Error("Animation clip '{}': {}", sourceName, what);
-        return nullptr;
-    };
-    if (j.contains("length") && !j["length"].is_number()) return fail("\"length\" must be a number");
-    clip->length = j.value("length", 1.0f);
-    if (!(clip->length > 0)) return fail("\"length\" must be above 0");
-    clip->loop = j.value("loop", false);
+    clip->name = std::string(where);
+    f.Str("name", clip->name);
+    // A clip shorter than a few milliseconds would make looping events fire without end.
+    f.Float("length", clip->length, kMinClipLength, kMaxClipLength);
+    f.Bool("loop", clip->loop);
     Interpolation def = Interpolation::Linear;
-    if (j.contains("interpolation") && !ReadInterpolation(j["interpolation"], def))
-        return fail("\"interpolation\" must be \"linear\", \"smooth\" or \"step\"");
+    ReadInterpolation(f, "interpolation", def);
 
-    if (j.contains("tracks")) {
-        if (!j["tracks"].is_array()) return fail("\"tracks\" must be an array");
-        for (const auto& t : j["tracks"]) {
-            if (!t.is_object() || !t.contains("path") || !t["path"].is_string())
-                return fail("every track needs a \"path\"");
+    std::size_t n = 0;
+    if (const ordered_json* tracks = f.List("tracks", kMaxClipTracks, n)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const ordered_json& t = (*tracks)[i];
+            JsonFields tf(t, fmt::format("{}: tracks[{}]", where, i), problems);
+            if (!t.is_object()) {
+                tf.Error("a track must be an object");
+                continue;
+            }
             BoneTrack track;
-            track.path = t["path"].get<std::string>();
+            if (!tf.Str("path", track.path, true, true)) continue;
             Interpolation interp = def;
-            if (t.contains("interpolation") && !ReadInterpolation(t["interpolation"], interp))
-                return fail("track '" + track.path + "': bad \"interpolation\"");
-            if (t.contains("rot") && !ReadCurve(t["rot"], 1, interp, track.rotation, err))
-                return fail("track '" + track.path + "' rot: " + err);
-            if (t.contains("pos") && !ReadCurve(t["pos"], 2, interp, track.position, err))
-                return fail("track '" + track.path + "' pos: " + err);
-            if (t.contains("scale") && !ReadCurve(t["scale"], 2, interp, track.scale, err))
-                return fail("track '" + track.path + "' scale: " + err);
+            ReadInterpolation(tf, "interpolation", interp);
+            ReadCurve(tf, "rot", 1, interp, track.rotation);
+            ReadCurve(tf, "pos", 2, interp, track.position);
+            ReadCurve(tf, "scale", 2, interp, track.scale);
+            tf.Leftovers();
             clip->tracks.push_back(std::move(track));
         }
     }
-    if (j.contains("events")) {
-        if (!j["events"].is_array()) return fail("\"events\" must be an array");
-        for (const auto& e : j["events"]) {
-            if (!e.is_object() || !e.contains("t") || !e["t"].is_number() || !e.contains("fn") ||
-                !e["fn"].is_string())
-                return fail("every event needs \"t\" (number) and \"fn\" (string)");
+    if (const ordered_json* events = f.List("events", kMaxClipEvents, n)) {
+        for (std::size_t i = 0; i < n; ++i) {
+            const ordered_json& e = (*events)[i];
+            JsonFields ef(e, fmt::format("{}: events[{}]", where, i), problems);
+            if (!e.is_object()) {
+                ef.Error("an event must be an object");
+                continue;
+            }
             AnimationEvent ev;
-            ev.time = std::clamp(e["t"].get<float>(), 0.0f, clip->length);
-            ev.function = e["fn"].get<std::string>();
-            if (e.contains("arg"))
-                ev.argument = e["arg"].is_string() ? e["arg"].get<std::string>() : e["arg"].dump();
+            double t = 0;
+            if (!ef.Num("t", t, -kMaxClipLength, kMaxClipLength, false, true)) continue;
+            if (!ef.Str("fn", ev.function, true, true)) continue;
+            ev.time = std::clamp(static_cast<float>(t), 0.0f, clip->length);
+            if (const ordered_json* arg = ef.Member("arg", false))
+                ev.argument = arg->is_string()
+                                  ? arg->get<std::string>()
+                                  : arg->dump(-1, ' ', false, ordered_json::error_handler_t::replace);
+            ef.Leftovers();
             clip->events.push_back(std::move(ev));
         }
         std::stable_sort(clip->events.begin(), clip->events.end(),
                          [](const AnimationEvent& a, const AnimationEvent& b) { return a.time < b.time; });
     }
-    if (j.contains("rootMotion")) {
-        const auto& rm = j["rootMotion"];
-        if (!rm.is_object() || !rm.contains("velocity"))
-            return fail("\"rootMotion\" needs \"velocity\" keys");
-        if (!ReadCurve(rm["velocity"], 2, Interpolation::Linear, clip->rootVelocity, err))
-            return fail("rootMotion velocity: " + err);
+    if (const ordered_json* rm = f.Object("rootMotion")) {
+        JsonFields rf(*rm, fmt::format("{}: rootMotion", where), problems);
+        rf.Member("velocity", true);
+        ReadCurve(rf, "velocity", 2, Interpolation::Linear, clip->rootVelocity);
+        rf.Leftovers();
     }
+    f.Leftovers();
+    return clip;
+}
+
+std::shared_ptr<AnimationClip> ParseAnimationClip(std::string_view text, std::string_view sourceName) {
+    std::vector<std::string> problems;
+    auto clip = ParseAnimationClip(text, sourceName, problems);
+    for (const auto& p : problems) Log::Error("Animation clip {}", p);
     return clip;
 }
 

@@ -2,6 +2,8 @@
 // Animation clips: keyframed bone rotations, position and scale offsets,
 // events and root motion. Authored as JSON in content/animations/ (format in
 // content/animations/README.md) or built in code.
+#include <cmath>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -65,7 +67,23 @@ struct AnimationClip {
     float LocalTime(double t) const;
 };
 
-/// Parses a clip from JSON text; errors are logged with `sourceName` and give null.
+/// Bounds on what a clip file may make the animator loop over or hold.
+inline constexpr float kMinClipLength = 0.005f;
+inline constexpr float kMaxClipLength = 3600.0f;
+inline constexpr std::size_t kMaxClipTracks = 256;
+inline constexpr std::size_t kMaxClipKeys = 4096;
+inline constexpr std::size_t kMaxClipEvents = 256;
+inline constexpr double kMaxKeyValue = 1e6;
+/// Most loops of a looping clip whose events one call of EventsBetween visits; a longer
+/// span (a huge speed, a stalled frame) fires each event at most this many times.
+inline constexpr long long kMaxEventPasses = 64;
+
+/// Parses a clip from JSON text. A field that is missing, of the wrong type or out of
+/// range is reported as "<where>: <entry>: <problem>" and keeps its default; text that
+/// is not a JSON object gives null.
+std::shared_ptr<AnimationClip> ParseAnimationClip(std::string_view json, std::string_view where,
+                                                  std::vector<std::string>& problems);
+/// The same, with each problem logged.
 std::shared_ptr<AnimationClip> ParseAnimationClip(std::string_view json, std::string_view sourceName);
 
 template <class Fn>
@@ -77,9 +95,11 @@ void AnimationClip::EventsBetween(double a, double b, Fn&& fn) const {
         return;
     }
     const double L = length;
+    if (!(std::fabs(a / L) < 1e15 && std::fabs(b / L) < 1e15)) return;  // beyond what a pass count can hold
     // Pass by pass, so the order of events is the order in which time reaches them.
     long long first = static_cast<long long>(std::floor(a / L));
     long long last = static_cast<long long>(std::floor(b / L));
+    if (last - first >= kMaxEventPasses) first = last - kMaxEventPasses + 1;
     for (long long k = first; k <= last; ++k)
         for (const auto& e : events) {
             double at = static_cast<double>(e.time) + static_cast<double>(k) * L;

@@ -4,6 +4,7 @@
 #include <map>
 #include <sstream>
 
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 
@@ -33,14 +34,23 @@ std::shared_ptr<const T> Load(std::map<std::string, std::shared_ptr<T>, std::les
                               std::string_view name, const char* suffix, const char* what, Parse parse) {
     if (auto it = map.find(name); it != map.end()) return it->second;
     std::shared_ptr<T> result;
-    std::filesystem::path path = Paths::ContentDir() / "animations" / (std::string(name) + suffix);
+    const std::string file = std::string(name) + suffix;
+    std::filesystem::path path = Paths::ContentDir() / "animations" / file;
     std::string text;
+    std::error_code ec;
     if (name.empty()) {
         Log::Error("{} with an empty name requested", what);
+    } else if (!PathStaysInside(file)) {
+        Log::Error("{} '{}' refused: the name leaves the animations folder", what, name);
+    } else if (std::filesystem::file_size(path, ec) > kMaxContentFileBytes && !ec) {
+        Log::Error("{} '{}' refused: {} is larger than {} bytes", what, name, path.string(),
+                   kMaxContentFileBytes);
     } else if (!ReadFile(path, text)) {
         Log::Error("{} '{}' not found ({})", what, name, path.string());
     } else {
-        result = parse(text, name);  // parse errors are logged by the parser
+        std::vector<std::string> problems;
+        result = parse(text, "animations/" + file, problems);
+        for (const auto& p : problems) Log::Error("{} {}", what, p);
         if (result) result->name = std::string(name);
     }
     map.emplace(std::string(name), result);  // missing ones too: logged once
@@ -49,12 +59,17 @@ std::shared_ptr<const T> Load(std::map<std::string, std::shared_ptr<T>, std::les
 }  // namespace
 
 std::shared_ptr<const AnimationClip> Clip(std::string_view name) {
-    return Load(TheCache().clips, name, ".json", "Animation clip", ParseAnimationClip);
+    return Load(TheCache().clips, name, ".json", "Animation clip",
+                [](std::string_view t, std::string_view w, std::vector<std::string>& p) {
+                    return ParseAnimationClip(t, w, p);
+                });
 }
 
 std::shared_ptr<const AnimatorController> Controller(std::string_view name) {
     return Load(TheCache().controllers, name, ".controller.json", "Animator controller",
-                ParseAnimatorController);
+                [](std::string_view t, std::string_view w, std::vector<std::string>& p) {
+                    return ParseAnimatorController(t, w, p);
+                });
 }
 
 void Register(std::shared_ptr<AnimationClip> clip) {
@@ -64,20 +79,29 @@ void Register(std::shared_ptr<AnimatorController> c) {
     if (c) TheCache().controllers[c->name] = std::move(c);
 }
 
-bool RegisterClipJson(std::string_view name, std::string_view json) {
-    auto c = ParseAnimationClip(json, name);
+template <class Parse>
+bool RegisterParsed(std::string_view name, std::string_view json, const char* what, Parse parse) {
+    std::vector<std::string> problems;
+    auto c = parse(json, name, problems);
+    for (const auto& p : problems) Log::Error("{} {}", what, p);
     if (!c) return false;
     c->name = std::string(name);
     Register(std::move(c));
-    return true;
+    return problems.empty();
+}
+
+bool RegisterClipJson(std::string_view name, std::string_view json) {
+    return RegisterParsed(name, json, "Animation clip",
+                          [](std::string_view t, std::string_view w, std::vector<std::string>& p) {
+                              return ParseAnimationClip(t, w, p);
+                          });
 }
 
 bool RegisterControllerJson(std::string_view name, std::string_view json) {
-    auto c = ParseAnimatorController(json, name);
-    if (!c) return false;
-    c->name = std::string(name);
-    Register(std::move(c));
-    return true;
+    return RegisterParsed(name, json, "Animator controller",
+                          [](std::string_view t, std::string_view w, std::vector<std::string>& p) {
+                              return ParseAnimatorController(t, w, p);
+                          });
 }
 
 void ClearCache() {

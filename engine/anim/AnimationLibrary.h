@@ -17,7 +17,8 @@ std::shared_ptr<const AnimatorController> Controller(std::string_view name);
 /// Adds or replaces an entry (built in code or by tests).
 void Register(std::shared_ptr<AnimationClip> clip);
 void Register(std::shared_ptr<AnimatorController> controller);
-/// Parses and registers; false (and logged) when the text is not a valid clip/controller.
+/// Parses and registers; false (and logged) when the text had any problem. Text that is
+/// still a usable clip or controller is registered with its faulty fields at their defaults.
 bool RegisterClipJson(std::string_view name, std::string_view json);
 bool RegisterControllerJson(std::string_view name, std::string_view json);
 /// Forgets everything, missing names included (tests).

@@ -1,8 +1,11 @@
 #include "engine/anim/AnimatorController.h"
 
-#include <algorithm>
-#include <nlohmann/json.hpp>
+#include <fmt/core.h>
 
+#include <algorithm>
+#include <optional>
+
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 
 namespace qm {
@@ -20,7 +23,7 @@ int AnimatorController::FindParameter(std::string_view n) const {
 }
 
 namespace {
-using nlohmann::json;
+using ordered_json = nlohmann::ordered_json;
 
 bool ReadOp(const std::string& s, ConditionOp& op) {
     static constexpr std::pair<const char*, ConditionOp> kOps[] = {
@@ -34,123 +37,214 @@ bool ReadOp(const std::string& s, ConditionOp& op) {
     return false;
 }
 
-std::string Str(const json& j, const char* key) {
-    return j.contains(key) && j[key].is_string() ? j[key].get<std::string>() : std::string();
+// A clip name becomes a file name under animations/: it must stay inside that folder.
+void CheckClipName(JsonFields& f, std::string& clip) {
+    if (clip.empty() || PathStaysInside(clip)) return;
+    f.Error(fmt::format("clip name \"{}\" leaves the animations folder; ignored", clip));
+    clip.clear();
 }
-}  // namespace
 
-std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view text,
-                                                            std::string_view sourceName) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        Log::Error("Animator controller '{}' is not valid JSON", sourceName);
-        return nullptr;
-    }
-    auto fail = [&](const std::string& what) {
-        Log::Error("Animator controller '{}': {}", sourceName, what);
-        return nullptr;
-    };
-    auto c = std::make_shared<AnimatorController>();
-    c->name = j.value("name", std::string(sourceName));
-
-    for (const auto& p : j.value("parameters", json::array())) {
+void ReadParameters(AnimatorController& c, JsonFields& f, std::string_view where,
+                    std::vector<std::string>& problems) {
+    std::size_t n = 0;
+    const ordered_json* list = f.List("parameters", kMaxControllerParameters, n);
+    for (std::size_t i = 0; list && i < n; ++i) {
+        JsonFields pf((*list)[i], fmt::format("{}: parameters[{}]", where, i), problems);
         AnimatorParameter ap;
-        ap.name = Str(p, "name");
-        std::string type = Str(p, "type");
-        if (ap.name.empty()) return fail("every parameter needs a \"name\"");
+        std::string type;
+        if (!pf.Str("name", ap.name, true, true) || !pf.Str("type", type, true)) continue;
         if (type == "float") {
             ap.type = ParamType::Float;
-            ap.defaultFloat = p.value("default", 0.0f);
+            pf.Float("default", ap.defaultFloat, -kMaxParameterValue, kMaxParameterValue);
         } else if (type == "int") {
             ap.type = ParamType::Int;
-            ap.defaultInt = p.value("default", 0);
+            pf.Int("default", ap.defaultInt, -kMaxParameterValue, kMaxParameterValue);
         } else if (type == "bool") {
             ap.type = ParamType::Bool;
-            ap.defaultBool = p.value("default", false);
+            pf.Bool("default", ap.defaultBool);
         } else if (type == "trigger") {
             ap.type = ParamType::Trigger;
         } else {
-            return fail("parameter '" + ap.name + "': \"type\" must be float, int, bool or trigger");
+            pf.Error(fmt::format("\"type\" must be float, int, bool or trigger, not \"{}\"", type));
+            continue;
         }
-        if (c->FindParameter(ap.name) >= 0) return fail("parameter '" + ap.name + "' is declared twice");
-        c->parameters.push_back(std::move(ap));
+        if (c.FindParameter(ap.name) >= 0) {
+            pf.Error(fmt::format("parameter '{}' is declared twice; the first is kept", ap.name));
+            continue;
+        }
+        pf.Leftovers();
+        c.parameters.push_back(std::move(ap));
     }
+}
 
-    for (const auto& s : j.value("states", json::array())) {
+void ReadStates(AnimatorController& c, JsonFields& f, std::string_view where,
+                std::vector<std::string>& problems) {
+    std::size_t n = 0;
+    const ordered_json* list = f.List("states", kMaxControllerStates, n);
+    for (std::size_t i = 0; list && i < n; ++i) {
+        JsonFields sf((*list)[i], fmt::format("{}: states[{}]", where, i), problems);
         AnimatorState st;
-        st.name = Str(s, "name");
-        if (st.name.empty() || st.name == "Any") return fail("every state needs a \"name\" (not \"Any\")");
-        if (c->FindState(st.name) >= 0) return fail("state '" + st.name + "' is declared twice");
-        st.clip = Str(s, "clip");
-        if (s.contains("blend")) {
-            const auto& b = s["blend"];
-            st.blendParameter = Str(b, "param");
-            for (const auto& ch : b.value("children", json::array()))
-                st.blend.push_back({Str(ch, "clip"), ch.value("threshold", 0.0f)});
-            if (st.blendParameter.empty() || st.blend.empty())
-                return fail("state '" + st.name + "': a blend needs \"param\" and \"children\"");
+        if (!sf.Str("name", st.name, true, true)) continue;
+        if (st.name == "Any") {
+            sf.Error("a state must not be named \"Any\"");
+            continue;
+        }
+        if (c.FindState(st.name) >= 0) {
+            sf.Error(fmt::format("state '{}' is declared twice; the first is kept", st.name));
+            continue;
+        }
+        sf.Str("clip", st.clip);
+        CheckClipName(sf, st.clip);
+        if (const ordered_json* b = sf.Object("blend")) {
+            JsonFields bf(*b, fmt::format("{}: states[{}] blend", where, i), problems);
+            bf.Str("param", st.blendParameter, true, true);
+            std::size_t m = 0;
+            const ordered_json* children = bf.List("children", kMaxBlendChildren, m, true);
+            for (std::size_t k = 0; children && k < m; ++k) {
+                JsonFields cf((*children)[k], fmt::format("{}: states[{}] blend children[{}]", where, i, k),
+                              problems);
+                BlendChild child;
+                if (!cf.Str("clip", child.clip, true, true)) continue;
+                CheckClipName(cf, child.clip);
+                cf.Float("threshold", child.threshold, -kMaxParameterValue, kMaxParameterValue);
+                cf.Leftovers();
+                st.blend.push_back(std::move(child));
+            }
+            bf.Leftovers();
+            if (st.blendParameter.empty() || st.blend.empty()) {
+                sf.Error("a blend needs \"param\" and \"children\"; the state plays its clip");
+                st.blendParameter.clear();
+                st.blend.clear();
+            }
             std::stable_sort(st.blend.begin(), st.blend.end(), [](const BlendChild& a, const BlendChild& b) {
                 return a.threshold < b.threshold;
             });
-        } else if (st.clip.empty()) {
-            return fail("state '" + st.name + "' needs a \"clip\" or a \"blend\"");
         }
-        st.speed = s.value("speed", 1.0f);
-        st.speedParameter = Str(s, "speedParam");
-        st.rootMotionParameter = Str(s, "rootMotionParam");
-        st.cycleOffsetParameter = Str(s, "cycleOffsetParam");
-        for (const std::string* p :
+        if (!st.isBlend() && st.clip.empty())
+            sf.Error(
+                fmt::format("state '{}' needs a \"clip\" or a \"blend\"; it plays an empty clip", st.name));
+        sf.Float("speed", st.speed, -kMaxStateSpeed, kMaxStateSpeed);
+        sf.Str("speedParam", st.speedParameter);
+        sf.Str("rootMotionParam", st.rootMotionParameter);
+        sf.Str("cycleOffsetParam", st.cycleOffsetParameter);
+        for (std::string* p :
              {&st.blendParameter, &st.speedParameter, &st.rootMotionParameter, &st.cycleOffsetParameter})
-            if (!p->empty() && c->FindParameter(*p) < 0)
-                return fail("state '" + st.name + "' uses the undeclared parameter '" + *p + "'");
-        c->states.push_back(std::move(st));
+            if (!p->empty() && c.FindParameter(*p) < 0) {
+                sf.Error(fmt::format("state '{}' uses the undeclared parameter '{}'; ignored", st.name, *p));
+                p->clear();
+            }
+        if (st.blendParameter.empty()) st.blend.clear();
+        sf.Leftovers();
+        c.states.push_back(std::move(st));
     }
-    if (c->states.empty()) return fail("no states");
-    c->defaultState = j.value("defaultState", c->states.front().name);
-    if (c->FindState(c->defaultState) < 0)
-        return fail("\"defaultState\" '" + c->defaultState + "' is not a state");
+}
 
-    for (const auto& t : j.value("transitions", json::array())) {
+// A transition with any fault is left out whole: half of its conditions would fire it
+// where the author did not mean it to.
+void ReadTransitions(AnimatorController& c, JsonFields& f, std::string_view where,
+                     std::vector<std::string>& problems) {
+    std::size_t n = 0;
+    const ordered_json* list = f.List("transitions", kMaxControllerTransitions, n);
+    for (std::size_t i = 0; list && i < n; ++i) {
+        const std::string twhere = fmt::format("{}: transitions[{}]", where, i);
+        const std::size_t before = problems.size();
+        JsonFields tf((*list)[i], twhere, problems);
         AnimatorTransition tr;
-        tr.from = Str(t, "from");
-        tr.to = Str(t, "to");
-        if (tr.from != "Any" && c->FindState(tr.from) < 0)
-            return fail("transition from unknown state '" + tr.from + "'");
-        if (c->FindState(tr.to) < 0) return fail("transition to unknown state '" + tr.to + "'");
-        if (t.contains("exitTime") && t["exitTime"].is_number()) {
-            tr.hasExitTime = true;
-            tr.exitTime = t["exitTime"].get<float>();
-        }
-        tr.duration = std::max(0.0f, t.value("duration", 0.0f));
-        tr.offset = t.value("offset", 0.0f);
-        tr.canTransitionToSelf = t.value("canTransitionToSelf", false);
-        for (const auto& cond : t.value("conditions", json::array())) {
+        tf.Str("from", tr.from, true, true);
+        tf.Str("to", tr.to, true, true);
+        if (!tr.from.empty() && tr.from != "Any" && c.FindState(tr.from) < 0)
+            tf.Error(fmt::format("from unknown state '{}'", tr.from));
+        if (!tr.to.empty() && c.FindState(tr.to) < 0) tf.Error(fmt::format("to unknown state '{}'", tr.to));
+        if (tf.Member("exitTime", false)) tr.hasExitTime = tf.Float("exitTime", tr.exitTime, 0, kMaxExitTime);
+        tf.Float("duration", tr.duration, 0, kMaxTransitionDuration);
+        tf.Float("offset", tr.offset, 0, 1);
+        tf.Bool("canTransitionToSelf", tr.canTransitionToSelf);
+        std::size_t m = 0;
+        const ordered_json* conditions = tf.List("conditions", kMaxConditions, m);
+        for (std::size_t k = 0; conditions && k < m; ++k) {
+            JsonFields cf((*conditions)[k], fmt::format("{} conditions[{}]", twhere, k), problems);
             TransitionCondition tc;
-            tc.parameter = Str(cond, "param");
-            int pi = c->FindParameter(tc.parameter);
-            if (pi < 0)
-                return fail("transition " + tr.from + "->" + tr.to + ": unknown parameter '" + tc.parameter +
-                            "'");
-            ParamType type = c->parameters[pi].type;
-            std::string op = Str(cond, "op");
+            if (!cf.Str("param", tc.parameter, true, true)) continue;
+            int pi = c.FindParameter(tc.parameter);
+            if (pi < 0) {
+                cf.Error(fmt::format("unknown parameter '{}'", tc.parameter));
+                continue;
+            }
+            ParamType type = c.parameters[static_cast<std::size_t>(pi)].type;
+            std::string op;
+            cf.Str("op", op);
             if (op.empty() || op == "trigger") op = "If";
-            if (!ReadOp(op, tc.op))
-                return fail("condition on '" + tc.parameter + "': unknown op '" + op + "'");
+            if (!ReadOp(op, tc.op)) {
+                cf.Error(fmt::format("condition on '{}': unknown op '{}'", tc.parameter, op));
+                continue;
+            }
             bool boolish = type == ParamType::Bool || type == ParamType::Trigger;
             bool boolOp = tc.op == ConditionOp::If || tc.op == ConditionOp::IfNot;
-            if (boolish != boolOp)
-                return fail("condition on '" + tc.parameter + "': " +
-                            (boolish ? "bool and trigger parameters take If or IfNot"
-                                     : "number parameters take Greater, Less, Equals or NotEqual"));
-            if (type == ParamType::Float && (tc.op == ConditionOp::Equals || tc.op == ConditionOp::NotEqual))
-                return fail("condition on '" + tc.parameter + "': floats take Greater or Less");
-            tc.threshold = cond.value("value", 0.0f);
+            if (boolish != boolOp) {
+                cf.Error(fmt::format("condition on '{}': {}", tc.parameter,
+                                     boolish ? "bool and trigger parameters take If or IfNot"
+                                             : "number parameters take Greater, Less, Equals or NotEqual"));
+                continue;
+            }
+            if (type == ParamType::Float &&
+                (tc.op == ConditionOp::Equals || tc.op == ConditionOp::NotEqual)) {
+                cf.Error(fmt::format("condition on '{}': floats take Greater or Less", tc.parameter));
+                continue;
+            }
+            cf.Float("value", tc.threshold, -kMaxParameterValue, kMaxParameterValue);
+            cf.Leftovers();
             tr.conditions.push_back(std::move(tc));
         }
         if (tr.conditions.empty() && !tr.hasExitTime)
-            return fail("transition " + tr.from + "->" + tr.to + " has neither conditions nor an exit time");
-        c->transitions.push_back(std::move(tr));
+            tf.Error(
+                fmt::format("transition {}->{} has neither conditions nor an exit time", tr.from, tr.to));
+        tf.Leftovers();
+        if (problems.size() != before) {
+            problems.push_back(fmt::format("{}: the transition is left out", twhere));
+            continue;
+        }
+        c.transitions.push_back(std::move(tr));
     }
+}
+
+}  // namespace
+
+std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view text, std::string_view where,
+                                                            std::vector<std::string>& problems) {
+    std::string error;
+    std::optional<ordered_json> parsed = ParseContentJson(text, error);
+    if (!parsed || !parsed->is_object()) {
+        problems.push_back(fmt::format("{}: {}", where, parsed ? "not a JSON object" : error));
+        return nullptr;
+    }
+    JsonFields f(*parsed, std::string(where), problems);
+    auto c = std::make_shared<AnimatorController>();
+    c->name = std::string(where);
+    f.Str("name", c->name);
+    ReadParameters(*c, f, where, problems);
+    ReadStates(*c, f, where, problems);
+    if (c->states.empty()) {
+        f.Error("no states");
+        return nullptr;
+    }
+    c->defaultState = c->states.front().name;
+    std::string def;
+    if (f.Str("defaultState", def)) {
+        if (c->FindState(def) >= 0)
+            c->defaultState = def;
+        else
+            f.Error(fmt::format("\"defaultState\" '{}' is not a state; '{}' is used", def, c->defaultState));
+    }
+    ReadTransitions(*c, f, where, problems);
+    f.Leftovers();
+    return c;
+}
+
+std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view text,
+                                                            std::string_view sourceName) {
+    std::vector<std::string> problems;
+    auto c = ParseAnimatorController(text, sourceName, problems);
+    for (const auto& p : problems) Log::Error("Animator controller {}", p);
     return c;
 }
 

@@ -2,6 +2,7 @@
 // Animator controllers: parameters, states (a clip or a 1-D blend over a float
 // parameter) and transitions on parameter conditions. Authored as JSON in
 // content/animations/<name>.controller.json or built in code.
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -68,7 +69,23 @@ struct AnimatorController {
     int FindParameter(std::string_view name) const;
 };
 
-/// Parses a controller from JSON text; errors are logged with `sourceName` and give null.
+/// Bounds on what a controller file may make the animator hold or loop over.
+inline constexpr std::size_t kMaxControllerParameters = 128;
+inline constexpr std::size_t kMaxControllerStates = 256;
+inline constexpr std::size_t kMaxControllerTransitions = 1024;
+inline constexpr std::size_t kMaxConditions = 32;
+inline constexpr std::size_t kMaxBlendChildren = 64;
+inline constexpr double kMaxParameterValue = 1e6;
+inline constexpr double kMaxStateSpeed = 100;
+inline constexpr double kMaxExitTime = 1000;
+inline constexpr double kMaxTransitionDuration = 60;
+
+/// Parses a controller from JSON text. A faulty field is reported as "<where>: <entry>:
+/// <problem>" and keeps its default, a faulty parameter, state or transition is left
+/// out; text that is not a JSON object, or one without a usable state, gives null.
+std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view json, std::string_view where,
+                                                            std::vector<std::string>& problems);
+/// The same, with each problem logged.
 std::shared_ptr<AnimatorController> ParseAnimatorController(std::string_view json,
                                                             std::string_view sourceName);
 

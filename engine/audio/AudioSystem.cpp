@@ -145,7 +145,8 @@ void AudioSystem::Open(AudioOptions o) {
     }
     if (Mix_OpenAudio(o.frequency, MIX_DEFAULT_FORMAT, o.channels, o.chunkSize) != 0) {
         Log::Warn("Audio: cannot open the device ({}); sounds are tracked but not heard", Mix_GetError());
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        // Not SDL_QuitSubSystem here: it waits on SDL's device-watching thread (up to a tenth of a
+        // second) in the middle of start-up. The subsystem stays up, idle, until SDL_Quit.
         return;
     }
     Mix_Init(MIX_INIT_OGG);
@@ -173,6 +174,11 @@ std::string AudioSystem::Resolve(std::string_view clip) const {
         fs::path full = base / p;
         std::error_code ec;
         if (fs::exists(full, ec)) return full.string();
+        // Music and long sounds are built as Ogg Vorbis: "x.wav" is found as "x.ogg".
+        if (Lower(full.extension().string()) == ".wav") {
+            full.replace_extension(".ogg");
+            if (fs::exists(full, ec)) return full.string();
+        }
     }
     return (Paths::BuildContentDir() / p).string();
 }

@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/Object.h"
@@ -98,12 +100,47 @@ public:
     uint32_t flags_ = 0;
     int32_t slot_ = -1;  // index in the engine's list of live components
     int32_t routineCount_ = 0;
+    int32_t typeIndex_ = -1;  // dense index of the concrete type, set on first look-up
 
 private:
     friend class GameObject;
     GameObject* owner_ = nullptr;
     bool enabled_ = true;
 };
+
+namespace detail {
+/// A dense number for each concrete component type, handed out on first use.
+int32_t ComponentTypeIndex(const std::type_info& type);
+inline constexpr int32_t kCastUnknown = INT32_MIN;
+inline constexpr int32_t kCastNone = INT32_MIN + 1;
+}  // namespace detail
+
+/// dynamic_cast<T*> for components, without the RTTI walk after the first time: the result for
+/// a concrete type is always the same offset (or none), so it is kept per (T, concrete type).
+template <class T>
+T* ComponentCast(const Component* c) {
+    using U = std::remove_cv_t<T>;
+    if (!c) return nullptr;
+    auto* self = const_cast<Component*>(c);
+    if constexpr (std::is_same_v<U, Component>) {
+        return self;
+    } else {
+        int32_t idx = self->typeIndex_;
+        if (idx < 0) idx = self->typeIndex_ = detail::ComponentTypeIndex(typeid(*self));
+        static std::vector<int32_t> offsets;  // per concrete type: where U sits in it
+        if (static_cast<size_t>(idx) >= offsets.size())
+            offsets.resize(static_cast<size_t>(idx) + 1, detail::kCastUnknown);
+        int32_t off = offsets[static_cast<size_t>(idx)];
+        if (off == detail::kCastUnknown) {
+            U* t = dynamic_cast<U*>(self);
+            off = t ? static_cast<int32_t>(reinterpret_cast<char*>(t) - reinterpret_cast<char*>(self))
+                    : detail::kCastNone;
+            offsets[static_cast<size_t>(idx)] = off;
+        }
+        if (off == detail::kCastNone) return nullptr;
+        return reinterpret_cast<U*>(reinterpret_cast<char*>(self) + off);
+    }
+}
 
 }  // namespace qm
 

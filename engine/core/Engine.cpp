@@ -17,7 +17,11 @@ uint64_t FrameNow() { return g_current ? g_current->frameCount() : 0; }
 }  // namespace detail
 
 Engine::Engine(EngineConfig cfg)
-    : cfg_(cfg), screenW_(cfg.screenWidth), screenH_(cfg.screenHeight), rng_(cfg.seed) {
+    : cfg_(cfg),
+      screenW_(cfg.screenWidth),
+      screenH_(cfg.screenHeight),
+      rng_(cfg.seed),
+      fxRng_(cfg.seed ^ 0xF00DFACEull) {
     previous_ = g_current;
     g_current = this;
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");

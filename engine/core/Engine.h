@@ -30,6 +30,8 @@ struct EngineConfig {
     uint32_t seed = 0;
     int screenWidth = 1280;
     int screenHeight = 590;
+    /// Off: particle effects emit nothing. The game plays the same either way.
+    bool visualEffects = true;
 };
 
 /// Where a system hook runs within the frame.
@@ -149,6 +151,10 @@ public:
     }
 
     std::mt19937& rng() { return rng_; }
+    /// The stream for looks (particles): never the game's, so effects cannot change a battle.
+    FastRandom& fxRandom() { return fxRng_; }
+    bool visualEffects() const { return cfg_.visualEffects; }
+    void SetVisualEffects(bool on) { cfg_.visualEffects = on; }
 
     // ---- internals used by GameObject/Component
     void RegisterLive(Component* c);
@@ -195,6 +201,7 @@ private:
     bool inFixed_ = false;
     int screenW_, screenH_;
     std::mt19937 rng_;
+    FastRandom fxRng_;
 
     std::vector<HookEntry> hooks_;
     int nextHook_ = 0;

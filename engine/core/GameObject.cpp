@@ -1,6 +1,8 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <typeindex>
+#include <unordered_map>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
@@ -336,6 +338,12 @@ void GameObject::DeliverDestroy() {
 }
 
 // ---------------------------------------------------------------- Component
+
+int32_t detail::ComponentTypeIndex(const std::type_info& type) {
+    static std::unordered_map<std::type_index, int32_t> indices;
+    auto [it, added] = indices.try_emplace(type, static_cast<int32_t>(indices.size()));
+    return it->second;
+}
 
 Component::~Component() {
     if (Engine* e = Engine::CurrentOrNull()) {

@@ -1,5 +1,6 @@
 #include "engine/core/Math.h"
 
+#include <array>
 #include <cstring>
 
 namespace qm {
@@ -21,6 +22,34 @@ Color Color::FromHex(const char* hex) {
         v[i] = static_cast<float>(hi * 16 + lo) / 255.0f;
     }
     return {v[0], v[1], v[2], v[3]};
+}
+
+namespace {
+constexpr int kDirSteps = 4096;  // per turn; linear steps between entries keep the error tiny
+const std::array<Vec2, kDirSteps + 1>& DirectionTable() {
+    static const auto table = [] {
+        std::array<Vec2, kDirSteps + 1> t{};
+        for (int i = 0; i <= kDirSteps; ++i) {
+            const double a = 2.0 * 3.14159265358979323846 * i / kDirSteps;
+            t[static_cast<size_t>(i)] = {static_cast<float>(std::cos(a)), static_cast<float>(std::sin(a))};
+        }
+        return t;
+    }();
+    return table;
+}
+}  // namespace
+
+Vec2 FastDirectionDeg(float deg) {
+    if (!std::isfinite(deg)) return {1, 0};
+    float turns = deg * (1.0f / 360.0f);
+    turns -= std::floor(turns);
+    const float f = turns * kDirSteps;
+    int i = static_cast<int>(f);
+    if (i >= kDirSteps) i = kDirSteps - 1;
+    const float t = f - static_cast<float>(i);
+    const auto& tab = DirectionTable();
+    const Vec2 a = tab[static_cast<size_t>(i)], b = tab[static_cast<size_t>(i) + 1];
+    return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
 }
 
 }  // namespace qm

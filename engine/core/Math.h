@@ -140,4 +140,34 @@ inline float MoveTowards(float cur, float target, float maxDelta) {
     return cur + (target > cur ? maxDelta : -maxDelta);
 }
 
+/// A small, fast generator (xorshift64*) for looks only: particles and other effects draw from
+/// one of these so that the game's own random sequence never depends on what is shown.
+class FastRandom {
+public:
+    explicit FastRandom(uint64_t seed = 0) { Seed(seed); }
+    void Seed(uint64_t seed) {
+        // splitmix64 of the seed: any seed (0 included) gives a good non-zero state.
+        uint64_t z = seed + 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        state_ = (z ^ (z >> 31)) | 1;
+    }
+    uint32_t Next() {
+        state_ ^= state_ >> 12;
+        state_ ^= state_ << 25;
+        state_ ^= state_ >> 27;
+        return static_cast<uint32_t>((state_ * 0x2545F4914F6CDD1Dull) >> 32);
+    }
+    /// Uniform in [0, 1).
+    float Value() { return static_cast<float>(Next() >> 8) * (1.0f / 16777216.0f); }
+    /// Uniform in [a, b) (a when a == b; either order).
+    float Range(float a, float b) { return a + (b - a) * Value(); }
+
+private:
+    uint64_t state_ = 1;
+};
+
+/// The unit vector at `deg` degrees, from a table (within 0.01 degrees): no sin/cos per call.
+Vec2 FastDirectionDeg(float deg);
+
 }  // namespace qm

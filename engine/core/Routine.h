@@ -7,6 +7,7 @@
 // lambda object, not in the coroutine frame. Pass what they need as parameters.
 #include <coroutine>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <utility>
 

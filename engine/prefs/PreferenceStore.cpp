@@ -1,8 +1,10 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <fmt/core.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <ctime>
@@ -148,11 +150,26 @@ Opened Fail(sqlite3* db, int rc, std::string what) {
     return o;
 }
 
-Opened OpenDatabase(const std::string& name, bool onDisk) {
+// `copyFrom` (in-memory stores only) is a database whose content the new store starts with.
+Opened OpenDatabase(const std::string& name, bool onDisk, sqlite3* copyFrom = nullptr) {
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     if (rc != SQLITE_OK) return Fail(db, rc, "open failed");
     sqlite3_busy_timeout(db, 2000);
+    // SQLite quietly opens a file it may not write read-only; every save would then fail.
+    if (onDisk && sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        Opened o;
+        o.failure = OpenFailure::Unavailable;
+        o.message = "the file is read-only";
+        return o;
+    }
+    if (copyFrom) {
+        sqlite3_backup* b = sqlite3_backup_init(db, "main", copyFrom, "main");
+        rc = b ? sqlite3_backup_step(b, -1) : sqlite3_errcode(db);
+        if (b) sqlite3_backup_finish(b);
+        if (rc != SQLITE_DONE) return Fail(db, rc, "copying the stored values");
+    }
 
     if (onDisk) {
         // Checks come first and only read: a file that turns out damaged is moved aside
@@ -222,6 +239,46 @@ Opened OpenDatabase(const std::string& name, bool onDisk) {
     return o;
 }
 
+// Opens the file for reading only, without creating a WAL or lock file next to it when
+// none is there: immutable when no WAL exists, else read-only through the WAL.
+sqlite3* OpenReadOnly(const fs::path& path, std::string& error) {
+    std::error_code ec;
+    const bool hasWal = fs::exists(fs::path(path.string() + "-wal"), ec);
+    std::string uri = "file:";
+    for (unsigned char c : path.string()) {
+        if (std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_')
+            uri += static_cast<char>(c);
+        else
+            uri += fmt::format("%{:02X}", c);
+    }
+    uri += hasWal ? "?mode=ro" : "?immutable=1";
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    auto fail = [&](const char* what) -> sqlite3* {
+        error = db ? fmt::format("{}: {}", what, sqlite3_errmsg(db)) : std::string(what);
+        sqlite3_close_v2(db);
+        return nullptr;
+    };
+    if (rc != SQLITE_OK) return fail("open failed");
+    sqlite3_stmt* s = nullptr;
+    rc = Prepare(db, "PRAGMA quick_check", &s);
+    if (rc == SQLITE_OK) rc = sqlite3_step(s);
+    std::string check = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
+    sqlite3_finalize(s);
+    if (rc != SQLITE_ROW) return fail("integrity check");
+    if (check != "ok") {
+        std::replace(check.begin(), check.end(), '\n', ' ');
+        if (check.size() > 160) check = check.substr(0, 160) + "...";
+        error = "integrity check reported \"" + check + "\"";
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    rc = Prepare(db, "SELECT key, value FROM prefs LIMIT 0", &s);
+    sqlite3_finalize(s);
+    if (rc != SQLITE_OK) return fail("no readable table \"prefs\"");
+    return db;
+}
+
 std::unique_ptr<PreferenceStore>& CurrentSlot() {
     static std::unique_ptr<PreferenceStore> current;
     return current;
@@ -261,6 +318,8 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
             "Preference store: cannot create the data folder \"{}\" ({}); preferences are kept in memory "
             "for this run only",
             dataDir.string(), ec.message());
+        result.reason =
+            fmt::format("the data folder \"{}\" cannot be created: {}", dataDir.string(), ec.message());
         return inMemory(PrefsOpenStatus::InMemory);
     }
     const fs::path path = dataDir / kFileName;
@@ -274,6 +333,8 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
                 "Preference store: \"{}\" cannot be read ({}) and could not be moved aside ({}); it is left "
                 "untouched and preferences are kept in memory for this run only",
                 path.string(), o.message, error);
+            result.reason = fmt::format("\"{}\" cannot be read ({}) nor moved aside ({})", path.string(),
+                                        o.message, error);
             return inMemory(PrefsOpenStatus::InMemory);
         }
         Log::Error(
@@ -284,13 +345,67 @@ PrefsOpenResult PreferenceStore::Open(const fs::path& dataDir) {
         o = OpenDatabase(path.string(), true);
     }
     if (o.failure != OpenFailure::None) {
+        // A file we may read but not write still holds the player's progress: load it
+        // into memory and leave the file as it is.
+        std::error_code existsEc;
+        if (fs::exists(path, existsEc)) {
+            std::string error;
+            if (sqlite3* ro = OpenReadOnly(path, error)) {
+                Opened copy = OpenDatabase(":memory:", false, ro);
+                sqlite3_close_v2(ro);
+                if (copy.failure == OpenFailure::None) {
+                    Log::Error(
+                        "Preference store: \"{}\" can be read but not written ({}); progress was loaded "
+                        "and will not be saved this run; the file is left untouched",
+                        path.string(), o.message);
+                    result.store.reset(new PreferenceStore(copy.db, std::move(copy.st), {}));
+                    result.status = PrefsOpenStatus::ReadOnly;
+                    result.reason = fmt::format("\"{}\" cannot be written: {}", path.string(), o.message);
+                    return result;
+                }
+            }
+        }
         Log::Error(
             "Preference store: cannot open \"{}\" ({}); it is left untouched and preferences are kept in "
             "memory for this run only",
             path.string(), o.message);
+        result.reason = fmt::format("\"{}\" cannot be opened: {}", path.string(), o.message);
         return inMemory(PrefsOpenStatus::InMemory);
     }
     result.store.reset(new PreferenceStore(o.db, std::move(o.st), path));
+    return result;
+}
+
+PrefsReadResult PreferenceStore::OpenForReading(const fs::path& dataDir) {
+    PrefsReadResult result;
+    const fs::path path = dataDir / kFileName;
+    std::error_code ec;
+    const auto status = fs::status(path, ec);
+    if (status.type() == fs::file_type::not_found) {
+        result.missing = true;
+        return result;
+    }
+    if (ec) {
+        result.error = fmt::format("\"{}\" cannot be reached: {}", path.string(), ec.message());
+        return result;
+    }
+    if (!fs::is_regular_file(status)) {
+        result.error = fmt::format("\"{}\" is not a file", path.string());
+        return result;
+    }
+    std::string error;
+    sqlite3* ro = OpenReadOnly(path, error);
+    if (!ro) {
+        result.error = fmt::format("\"{}\" cannot be read: {}", path.string(), error);
+        return result;
+    }
+    Opened copy = OpenDatabase(":memory:", false, ro);
+    sqlite3_close_v2(ro);
+    if (copy.failure != OpenFailure::None) {
+        result.error = fmt::format("\"{}\" cannot be read: {}", path.string(), copy.message);
+        return result;
+    }
+    result.store.reset(new PreferenceStore(copy.db, std::move(copy.st), {}));
     return result;
 }
 
@@ -385,9 +500,15 @@ float PreferenceStore::GetFloat(std::string_view key, float fallback) const {
 std::string PreferenceStore::GetString(std::string_view key, std::string_view fallback) const {
     if (!st_) return std::string(fallback);
     StatementUse use(st_->get);
-    if (!Lookup(db_, st_->get, key) || sqlite3_column_type(st_->get, 0) != SQLITE_TEXT) {
-        return std::string(fallback);
+    if (!Lookup(db_, st_->get, key)) return std::string(fallback);
+    const int type = sqlite3_column_type(st_->get, 0);
+    // A value written as a BLOB (by a tool, or an older build) holds the same bytes.
+    if (type == SQLITE_BLOB) {
+        const auto* bytes = static_cast<const char*>(sqlite3_column_blob(st_->get, 0));
+        const int n = sqlite3_column_bytes(st_->get, 0);
+        return bytes ? std::string(bytes, static_cast<std::size_t>(n)) : std::string();
     }
+    if (type != SQLITE_TEXT) return std::string(fallback);
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st_->get, 0));
     return std::string(text, static_cast<std::size_t>(sqlite3_column_bytes(st_->get, 0)));
 }
@@ -458,6 +579,12 @@ std::string PreferenceStore::DumpJson(int indent) const {
             case SQLITE_TEXT:
                 slot = ColumnText(s, 1);
                 break;
+            case SQLITE_BLOB: {
+                const auto* bytes = static_cast<const char*>(sqlite3_column_blob(s, 1));
+                slot = bytes ? std::string(bytes, static_cast<std::size_t>(sqlite3_column_bytes(s, 1)))
+                             : std::string();
+                break;
+            }
             default:
                 slot = nullptr;
                 break;  // never written by the engine

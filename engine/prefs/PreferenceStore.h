@@ -19,6 +19,8 @@ enum class PrefsOpenStatus {
     Opened,     ///< the file in the data folder was opened (or created)
     Recovered,  ///< the old file could not be read; it was moved aside and a fresh one created
     InMemory,   ///< the data folder could not be written; values live only for this run
+    ReadOnly,   ///< the file can be read but not written: its values were loaded into memory, the file is
+                ///< left untouched and nothing of this run reaches the disk
 };
 
 /// What Open produced. `store` is never null: every failure falls back to something usable.
@@ -26,6 +28,14 @@ struct PrefsOpenResult {
     std::unique_ptr<PreferenceStore> store;
     PrefsOpenStatus status = PrefsOpenStatus::Opened;
     std::filesystem::path movedAsideTo;  ///< set when status is Recovered
+    std::string reason;  ///< why nothing reaches the disk (InMemory, ReadOnly), in plain words
+};
+
+/// What OpenForReading found: a store that was read without changing anything on disk.
+struct PrefsReadResult {
+    std::unique_ptr<PreferenceStore> store;  ///< null when there is no file or it cannot be read
+    bool missing = false;                    ///< there is no store file in the folder
+    std::string error;                       ///< why the file could not be read
 };
 
 class PreferenceStore {
@@ -35,6 +45,9 @@ public:
 
     /// Opens <dataDir>/prefs.sqlite, creating folder and file as needed.
     [[nodiscard]] static PrefsOpenResult Open(const std::filesystem::path& dataDir);
+    /// Reads <dataDir>/prefs.sqlite into memory without creating, locking, moving or writing
+    /// anything (for inspecting a save).
+    [[nodiscard]] static PrefsReadResult OpenForReading(const std::filesystem::path& dataDir);
     /// A store that lives only in memory (nothing reaches the disk).
     [[nodiscard]] static std::unique_ptr<PreferenceStore> OpenInMemory();
 
@@ -56,7 +69,8 @@ public:
     bool SetFloat(std::string_view key, float value);
     bool SetString(std::string_view key, std::string_view value);
 
-    /// The stored value, or `fallback` when the key is missing or holds another type.
+    /// The stored value, or `fallback` when the key is missing or holds another type. A string
+    /// stored as a BLOB reads as its bytes.
     std::int32_t GetInt(std::string_view key, std::int32_t fallback = 0) const;
     float GetFloat(std::string_view key, float fallback = 0.0f) const;
     std::string GetString(std::string_view key, std::string_view fallback = {}) const;

@@ -149,26 +149,57 @@ TextureImpl::~TextureImpl() = default;
 
 void TextureImpl::Forget() { gpu.Release(); }
 
+namespace {
+// The file decoded once into a surface whose bytes are RGBA in memory order, ready to upload.
+SurfacePtr DecodeForUpload(const std::string& path) {
+    SurfacePtr s(IMG_Load(path.c_str()));
+    if (!s) return nullptr;
+    if (s->format->format != SDL_PIXELFORMAT_RGBA32)
+        s.reset(SDL_ConvertSurfaceFormat(s.get(), SDL_PIXELFORMAT_RGBA32, 0));
+    return s;
+}
+}  // namespace
+
+void TextureImpl::Prefetch() {
+    if (path.empty() || !pixels.empty() || decoding.valid() || gpu.tex) return;
+    Device::EnsureImageLib();
+    decoding = std::async(std::launch::async, [p = path] { return DecodeForUpload(p); });
+}
+
 SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g) {
     if (gpu.ValidFor(g)) return gpu.tex;
     Forget();
-    Image loaded;
-    const Image* src = &pixels;
+    const void* bytes = nullptr;
+    int sw = 0, sh = 0, pitch = 0;
+    SurfacePtr file;
     if (pixels.empty() && !path.empty()) {
-        loaded = Image::Load(path);
-        src = &loaded;
+        // Straight from the decoded file into the texture: no converted copy in between.
+        Device::EnsureImageLib();
+        file = decoding.valid() ? decoding.get() : DecodeForUpload(path);
+        if (!file) {
+            Log::Error("Cannot read picture {}: {}", path, IMG_GetError());
+            return nullptr;
+        }
+        bytes = file->pixels;
+        sw = file->w;
+        sh = file->h;
+        pitch = file->pitch;
+    } else {
+        bytes = pixels.rgba.data();
+        sw = pixels.width;
+        sh = pixels.height;
+        pitch = pixels.width * 4;
     }
-    if (src->empty()) {
+    if (!bytes || sw <= 0 || sh <= 0) {
         Log::Error("Cannot read the picture {}", name);
         return nullptr;
     }
-    SDL_Texture* tex =
-        SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, src->width, src->height);
+    SDL_Texture* tex = SDL_CreateTexture(r, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STATIC, sw, sh);
     if (!tex) {
-        Log::Error("Cannot make texture {} ({}x{}): {}", name, src->width, src->height, SDL_GetError());
+        Log::Error("Cannot make texture {} ({}x{}): {}", name, sw, sh, SDL_GetError());
         return nullptr;
     }
-    SDL_UpdateTexture(tex, nullptr, src->rgba.data(), src->width * 4);
+    SDL_UpdateTexture(tex, nullptr, bytes, pitch);
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     gpu.Set(tex, g);
@@ -197,7 +228,8 @@ bool PngSize(const std::string& path, int& w, int& h) {
     size_t n = std::fread(head, 1, sizeof head, f);
     std::fclose(f);
     static const unsigned char sig[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (n != sizeof head || std::memcmp(head, sig, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0) return false;
+    if (n != sizeof head || std::memcmp(head, sig, 8) != 0 || std::memcmp(head + 12, "IHDR", 4) != 0)
+        return false;
     auto be = [&](int o) { return (head[o] << 24) | (head[o + 1] << 16) | (head[o + 2] << 8) | head[o + 3]; };
     w = be(16);
     h = be(20);
@@ -224,6 +256,8 @@ std::shared_ptr<Texture> Texture::FromFile(const std::string& path) {
     impl->pixels = std::move(img);
     return std::shared_ptr<Texture>(new Texture(std::move(impl)));
 }
+
+void Texture::Prefetch() { impl_->Prefetch(); }
 
 int Texture::width() const { return impl_->w; }
 int Texture::height() const { return impl_->h; }

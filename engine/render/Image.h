@@ -50,6 +50,10 @@ public:
     /// Loads a file; null (logged) when it cannot be read.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
 
+    /// A texture read from a file: start decoding it in the background now, so its first draw
+    /// only uploads. Nothing for other textures.
+    void Prefetch();
+
     int width() const;
     int height() const;
     const std::string& name() const;

@@ -27,7 +27,12 @@ const Sprite& SoftDot() {
     return dot;
 }
 
-float Rand(float a, float b) { return a == b ? a : Random::Range(std::min(a, b), std::max(a, b)); }
+// Particles draw from the engine's stream for looks, never from the game's.
+FastRandom& FxStream() {
+    static FastRandom spare;  // systems simulated without an engine (tools, tests)
+    Engine* e = Engine::CurrentOrNull();
+    return e ? e->fxRandom() : spare;
+}
 
 std::vector<ParticleSystem*> ChildSystems(ParticleSystem& ps) {
     std::vector<ParticleSystem*> out;
@@ -183,20 +188,23 @@ void ParticleSystem::Simulate(float dt) {
 void ParticleSystem::Spawn(int n) {
     n = std::min(n, maxParticles - static_cast<int>(rt_.particles.size()));
     if (n <= 0) return;
+    if (Engine* e = Engine::CurrentOrNull(); e && !e->visualEffects()) return;
+    FastRandom& rnd = FxStream();
+    auto Rand = [&rnd](float a, float b) { return a == b ? a : rnd.Range(a, b); };
     const bool world = simulationSpace == SimulationSpace::World && gameObject();
     const Affine2 m = world ? transform().WorldMatrix() : Affine2{};
-    const float worldRot = world ? transform().rotation() : 0;
+    const Vec2 turn = world ? FastDirectionDeg(transform().rotation()) : Vec2{1, 0};  // cos, sin
     for (int i = 0; i < n; ++i) {
         Vec2 pos, dir{0, 1};
         switch (shape) {
             case ParticleShape::Cone: {
                 pos = {Rand(-radius, radius), 0};
-                dir = Vec2{0, 1}.Rotated(Rand(-angle, angle));
+                dir = FastDirectionDeg(90 + Rand(-angle, angle));
                 break;
             }
             case ParticleShape::Circle: {
                 const float a = Rand(0, arc);
-                dir = Vec2::FromAngleDeg(a);
+                dir = FastDirectionDeg(a);
                 pos = dir * (radius * std::sqrt(Rand(0, 1)));
                 break;
             }
@@ -206,7 +214,7 @@ void ParticleSystem::Spawn(int n) {
         Particle p;
         const float speed = Rand(startSpeedMin, startSpeedMax);
         p.pos = world ? m.Apply(pos) : pos;
-        p.vel = (world ? dir.Rotated(worldRot) : dir) * speed;
+        p.vel = Vec2{dir.x * turn.x - dir.y * turn.y, dir.x * turn.y + dir.y * turn.x} * speed;
         p.age = 0;
         p.life = std::max(1e-3f, Rand(startLifetimeMin, startLifetimeMax));
         p.size = Rand(startSizeMin, startSizeMax);

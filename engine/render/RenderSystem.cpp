@@ -557,7 +557,12 @@ void RenderSystem::RenderFrame() {
     auto* world = m.engine.FindSystem<RenderWorld>();
     m.drawnOverlay = world ? &world->overlay() : nullptr;
     m.DrawScreen(m.drawnOverlay);
-    if (m.present && !m.headless) SDL_RenderPresent(m.renderer);
+    if (m.present && !m.headless) {
+        SDL_RenderPresent(m.renderer);
+        // The start-up benchmark times a launch up to the first frame on screen.
+        static const bool exitAfterFirst = std::getenv("QM_BENCH_EXIT_AFTER_FIRST_FRAME") != nullptr;
+        if (exitAfterFirst) std::_Exit(0);
+    }
 }
 
 Image RenderSystem::ReadPixels() {

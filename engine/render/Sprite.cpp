@@ -1,5 +1,9 @@
 #include "engine/render/Sprite.h"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -90,11 +94,61 @@ Sprite Sprite::Placeholder() {
 
 // ---- atlas
 
+namespace {
+using nlohmann::json;
+
+// Reads fields of the built index without ever throwing: a field of the wrong type is reported
+// with its file and entry, and the default stands in for it.
+struct IndexReader {
+    std::string file;
+    int problems = 0;
+
+    void Report(std::string_view entry, std::string_view key, std::string_view want) {
+        ++problems;
+        Log::Error("Sprite atlas index {}: \"{}\" of entry \"{}\" is not {}; using the default", file, key,
+                   entry, want);
+    }
+    template <class T>
+    T Number(const json& obj, const char* key, T def, std::string_view entry) {
+        auto it = obj.find(key);
+        if (it == obj.end()) return def;
+        if (!it->is_number()) {
+            Report(entry, key, "a number");
+            return def;
+        }
+        const double v = it->get<double>();
+        if (!std::isfinite(v)) {
+            Report(entry, key, "a finite number");
+            return def;
+        }
+        if constexpr (std::is_integral_v<T>) {
+            if (v < -1e9 || v > 1e9) {
+                Report(entry, key, "a number in range");
+                return def;
+            }
+        }
+        return static_cast<T>(v);
+    }
+    /// An array of exactly n finite numbers, or false (reported when present).
+    bool Numbers(const json& obj, const char* key, size_t n, double* out, std::string_view entry) {
+        auto it = obj.find(key);
+        if (it == obj.end()) return false;
+        bool ok = it->is_array() && it->size() == n;
+        for (size_t i = 0; ok && i < n; ++i) {
+            ok = (*it)[i].is_number() && std::isfinite((*it)[i].get<double>());
+            if (ok) out[i] = (*it)[i].get<double>();
+        }
+        if (!ok) Report(entry, key, fmt::format("a list of {} numbers", n));
+        return ok;
+    }
+};
+}  // namespace
+
 bool SpriteAtlas::Load(const std::string& dir) {
     namespace fs = std::filesystem;
-    using nlohmann::json;
     dir_ = dir;
     sprites_.clear();
+    pages_.clear();
     const fs::path index = fs::path(dir) / "atlas.json";
     std::ifstream in(index);
     if (!in) {
@@ -102,52 +156,86 @@ bool SpriteAtlas::Load(const std::string& dir) {
         return false;
     }
     json j = json::parse(in, nullptr, false);
-    if (j.is_discarded() || !j.is_object() || !j.contains("meta") || !j.contains("sprites") ||
-        !j["sprites"].is_object()) {
+    if (j.is_discarded() || !j.is_object() || !j.contains("meta") || !j["meta"].is_object() ||
+        !j.contains("sprites") || !j["sprites"].is_object()) {
         Log::Error("Sprite atlas index {} is not a valid atlas", index.string());
         return false;
     }
+    IndexReader rd{index.string()};
     const json& meta = j["meta"];
-    scale_ = meta.value("scale", 1.0f);
-    ppu_ = meta.value("ppu", 100.0f * scale_);
-    std::vector<std::shared_ptr<Texture>> pages;
-    if (meta.contains("pages") && meta["pages"].is_array())
-        for (const auto& p : meta["pages"]) {
-            if (!p.is_string()) {
-                pages.push_back(nullptr);
-                continue;
+    scale_ = rd.Number(meta, "scale", 1.0f, "meta");
+    if (scale_ <= 0) scale_ = 1;
+    ppu_ = rd.Number(meta, "ppu", 100.0f * scale_, "meta");
+    if (ppu_ <= 0) ppu_ = 100.0f * scale_;
+    const json* groups = meta.contains("groups") && meta["groups"].is_array() ? &meta["groups"] : nullptr;
+    if (meta.contains("pages") && meta["pages"].is_array()) {
+        const json& list = meta["pages"];
+        for (size_t i = 0; i < list.size(); ++i) {
+            Page pg;
+            if (groups && i < groups->size() && (*groups)[i].is_string())
+                pg.group = (*groups)[i].get<std::string>();
+            if (!list[i].is_string()) {
+                rd.Report("meta", fmt::format("pages[{}]", i), "a file name");
+            } else {
+                const std::string file = list[i].get<std::string>();
+                // Pages are names inside the atlas folder, never paths elsewhere.
+                if (file.empty() || file.find('/') != std::string::npos ||
+                    file.find('\\') != std::string::npos || file == "." || file == "..") {
+                    rd.Report("meta", fmt::format("pages[{}]", i), "a file name inside the atlas folder");
+                } else {
+                    pg.texture = Texture::FromFile((fs::path(dir) / file).string());
+                    if (!pg.texture) Log::Error("Sprite atlas page {} of {} cannot be read", file, dir);
+                }
             }
-            auto tex = Texture::FromFile((fs::path(dir) / p.get<std::string>()).string());
-            if (!tex) Log::Error("Sprite atlas page {} of {} cannot be read", p.get<std::string>(), dir);
-            pages.push_back(std::move(tex));
+            pages_.push_back(std::move(pg));
         }
+    } else {
+        rd.Report("meta", "pages", "a list of file names");
+    }
     for (const auto& [name, e] : j["sprites"].items()) {
-        if (!e.is_object()) continue;
-        const int page = e.value("page", 0);
-        if (page < 0 || page >= static_cast<int>(pages.size()) || !pages[static_cast<size_t>(page)]) {
+        if (!e.is_object()) {
+            rd.Report(name, "(entry)", "an object");
+            continue;
+        }
+        const int page = rd.Number(e, "page", -1, name);
+        if (page < 0 || page >= static_cast<int>(pages_.size()) ||
+            !pages_[static_cast<size_t>(page)].texture) {
             Log::Error("Sprite {} lies on atlas page {}, which is missing", name, page);
             continue;
         }
         auto d = std::make_shared<SpriteData>();
         d->name = name;
-        d->texture = pages[static_cast<size_t>(page)];
-        d->x = e.value("x", 0);
-        d->y = e.value("y", 0);
-        d->w = e.value("w", 0);
-        d->h = e.value("h", 0);
-        const float sppu = e.value("ppu", ppu_);
+        d->texture = pages_[static_cast<size_t>(page)].texture;
+        d->x = std::max(0, rd.Number(e, "x", 0, name));
+        d->y = std::max(0, rd.Number(e, "y", 0, name));
+        d->w = std::max(0, rd.Number(e, "w", 0, name));
+        d->h = std::max(0, rd.Number(e, "h", 0, name));
+        float sppu = rd.Number(e, "ppu", ppu_, name);
+        if (sppu <= 0) sppu = ppu_;
         d->size = {d->w / sppu, d->h / sppu};
-        if (e.contains("size") && e["size"].is_array() && e["size"].size() == 2)
-            d->size = {e["size"][0].get<float>(), e["size"][1].get<float>()};
-        if (e.contains("pivot") && e["pivot"].is_array() && e["pivot"].size() == 2)
-            d->pivot = {e["pivot"][0].get<float>(), e["pivot"][1].get<float>()};
-        if (e.contains("border") && e["border"].is_array() && e["border"].size() == 4)
+        double v[4];
+        if (rd.Numbers(e, "size", 2, v, name)) d->size = {static_cast<float>(v[0]), static_cast<float>(v[1])};
+        if (rd.Numbers(e, "pivot", 2, v, name))
+            d->pivot = {static_cast<float>(v[0]), static_cast<float>(v[1])};
+        if (rd.Numbers(e, "border", 4, v, name))
             for (size_t i = 0; i < 4; ++i)
-                d->border[i] = std::max(0, static_cast<int>(e["border"][i].get<double>()));
+                d->border[i] = std::max(0, static_cast<int>(std::clamp(v[i], 0.0, 1e6)));
         sprites_[name] = Sprite(std::move(d));
     }
-    Log::Info("Sprite atlas {}: {} sprites on {} pages", dir, sprites_.size(), pages.size());
+    Log::Info("Sprite atlas {}: {} sprites on {} pages", dir, sprites_.size(), pages_.size());
     return true;
+}
+
+void SpriteAtlas::Prefetch(std::string_view group) {
+    for (auto& p : pages_)
+        if (p.texture && (group.empty() || p.group == group)) p.texture->Prefetch();
+}
+
+std::vector<std::string> SpriteAtlas::Groups() const {
+    std::vector<std::string> out;
+    for (const auto& p : pages_)
+        if (std::find(out.begin(), out.end(), p.group) == out.end()) out.push_back(p.group);
+    return out;
 }
 
 const Sprite* SpriteAtlas::Find(std::string_view name) const {
@@ -188,6 +276,11 @@ void SpriteLibrary::EnsureDefault() {
 
 void SpriteLibrary::Register(const std::string& name, Sprite s) { runtime_[name] = std::move(s); }
 
+void SpriteLibrary::Prefetch(std::string_view group) {
+    EnsureDefault();
+    for (auto& a : atlases_) a->Prefetch(group);
+}
+
 bool SpriteLibrary::Has(std::string_view name) {
     EnsureDefault();
     if (runtime_.find(name) != runtime_.end()) return true;
@@ -224,6 +317,9 @@ bool Has(std::string_view name) { return Lib() && Lib()->Has(name); }
 bool LoadAtlas(const std::string& dir) { return Lib() && Lib()->LoadAtlas(dir); }
 void Register(const std::string& name, Sprite s) {
     if (auto* l = Lib()) l->Register(name, std::move(s));
+}
+void Prefetch(std::string_view group) {
+    if (auto* l = Lib()) l->Prefetch(group);
 }
 }  // namespace Sprites
 

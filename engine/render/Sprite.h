@@ -90,10 +90,20 @@ public:
     float pixelsPerUnit() const { return ppu_; }
     const std::string& directory() const { return dir_; }
     std::vector<std::string> Names() const;
+    /// Starts decoding the pages of one use ("ui", "battle", "background:NAME"; "" = all) in the
+    /// background, so their first draw only uploads.
+    void Prefetch(std::string_view group);
+    /// The uses the pages are split by, in page order.
+    std::vector<std::string> Groups() const;
 
 private:
+    struct Page {
+        std::shared_ptr<Texture> texture;
+        std::string group;
+    };
     std::string dir_;
     float scale_ = 1, ppu_ = 100;
+    std::vector<Page> pages_;
     StringMap<Sprite> sprites_;
 };
 
@@ -112,6 +122,8 @@ public:
     Sprite Get(std::string_view name);
     bool Has(std::string_view name);
     size_t atlasCount() const { return atlases_.size(); }
+    /// Starts decoding the atlas pages of one use in the background (see SpriteAtlas::Prefetch).
+    void Prefetch(std::string_view group);
 
 private:
     void EnsureDefault();
@@ -128,6 +140,8 @@ Sprite Get(std::string_view name);
 bool Has(std::string_view name);
 bool LoadAtlas(const std::string& dir);
 void Register(const std::string& name, Sprite s);
+/// Decodes the pages of one use ahead of their first draw ("ui", "battle", "background:NAME").
+void Prefetch(std::string_view group);
 }  // namespace Sprites
 
 }  // namespace qm

@@ -85,8 +85,9 @@ GameObject* CreateCanvas(std::string name, int sortingOrder, Vec2 referenceResol
 
 UiSystem::UiSystem(Engine& engine) : engine_(engine) {
     hook_ = engine_.AddHook(Phase::Render, kDrawHookOrder, [this](float) {
+        // Frames that are not drawn (headless simulation) build no draw list.
         auto* rs = engine_.FindSystem<RenderSystem>();
-        if ((rs && rs->initialised()) || drawWithoutRenderer)
+        if ((rs && rs->initialised() && rs->drawEveryFrame()) || drawWithoutRenderer)
             Draw();
         else
             UpdateLayout();
@@ -172,7 +173,7 @@ namespace {
 bool ApplyGroup(GameObject& go, UiWalkState& st) {
     bool any = false;
     for (auto& comp : go.components()) {
-        auto* g = dynamic_cast<CanvasGroup*>(comp.get());
+        auto* g = ComponentCast<CanvasGroup>(comp.get());
         if (!g || !g->enabled()) continue;
         any = true;
         if (g->ignoreParentGroups) {
@@ -209,7 +210,7 @@ void UiSystem::DrawNode(GameObject& go, UiWalkState st) {
     bool hideOwn = mask && mask->enabled() && !mask->showMaskGraphic;
     // Index loop: a graphic's drawing must not be disturbed by components added meanwhile.
     for (size_t i = 0; i < go.components().size(); ++i) {
-        auto* g = dynamic_cast<Graphic*>(go.components()[i].get());
+        auto* g = ComponentCast<Graphic>(go.components()[i].get());
         if (!g || !g->enabled() || hideOwn) continue;
         g->DrawWithEffects(dl, st);
     }
@@ -248,7 +249,7 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen,
     if (st.blocksRaycasts && inClip) {
         std::vector<Ref<Graphic>> hits;
         for (auto& comp : go.components()) {
-            auto* g = dynamic_cast<Graphic*>(comp.get());
+            auto* g = ComponentCast<Graphic>(comp.get());
             if (g && g->enabled() && g->raycastTarget && g->Raycast(screen)) hits.emplace_back(g);
         }
         for (auto& h : hits)

@@ -133,7 +133,7 @@ public:
     static bool HasHandler(GameObject* g) {
         if (!g || !g->activeInHierarchy()) return false;
         for (auto& c : g->components())
-            if (c->isActiveAndEnabled() && dynamic_cast<T*>(c.get())) return true;
+            if (c->isActiveAndEnabled() && ComponentCast<T>(c.get())) return true;
         return false;
     }
     /// Calls fn on every active component of g implementing T. False when there was none.
@@ -142,10 +142,10 @@ public:
         if (!g || !g->activeInHierarchy()) return false;
         std::vector<Ref<Component>> targets;
         for (auto& c : g->components())
-            if (c->isActiveAndEnabled() && dynamic_cast<T*>(c.get())) targets.emplace_back(c.get());
+            if (c->isActiveAndEnabled() && ComponentCast<T>(c.get())) targets.emplace_back(c.get());
         for (auto& r : targets)
             if (Component* c = r.get(); c && c->isActiveAndEnabled())
-                if (T* t = dynamic_cast<T*>(c)) fn(*t);
+                if (T* t = ComponentCast<T>(c)) fn(*t);
         return !targets.empty();
     }
 

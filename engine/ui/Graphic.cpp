@@ -67,9 +67,9 @@ void Graphic::DrawWithEffects(DrawList& dl, const UiWalkState& st) {
         Populate(dl, q, ec);
     };
     for (auto& comp : gameObject()->components()) {
-        if (auto* sh = dynamic_cast<Shadow*>(comp.get()); sh && sh->enabled())
+        if (auto* sh = ComponentCast<Shadow>(comp.get()); sh && sh->enabled())
             shifted(sh->effectDistance, sh->effectColor, sh->useGraphicAlpha);
-        if (auto* o = dynamic_cast<Outline*>(comp.get()); o && o->enabled()) {
+        if (auto* o = ComponentCast<Outline>(comp.get()); o && o->enabled()) {
             Vec2 d = o->effectDistance;
             shifted({d.x, d.y}, o->effectColor, o->useGraphicAlpha);
             shifted({d.x, -d.y}, o->effectColor, o->useGraphicAlpha);

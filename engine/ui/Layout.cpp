@@ -11,7 +11,7 @@ float Axis(Vec2 v, int axis) { return axis == 0 ? v.x : v.y; }
 float GraphicPreferred(const GameObject& go, int axis) {
     float best = -1;
     for (auto& c : go.components())
-        if (auto* g = dynamic_cast<Graphic*>(c.get()); g && g->enabled())
+        if (auto* g = ComponentCast<Graphic>(c.get()); g && g->enabled())
             best = std::max(best, Axis(g->PreferredSize(), axis));
     return best;
 }

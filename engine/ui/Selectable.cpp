@@ -14,7 +14,7 @@ bool Selectable::IsInteractable() const {
     for (Transform* t = &transform(); t; t = t->parent()) {
         bool stop = false;
         for (auto& c : t->gameObject()->components()) {
-            auto* g = dynamic_cast<CanvasGroup*>(c.get());
+            auto* g = ComponentCast<CanvasGroup>(c.get());
             if (!g || !g->enabled()) continue;
             if (!g->interactable) return false;
             stop = stop || g->ignoreParentGroups;
@@ -48,7 +48,7 @@ void Selectable::UpdateLook() {
     Graphic* g = targetGraphic.get();
     if (!g) return;
     State s = isActiveAndEnabled() ? currentState() : (interactable ? State::Normal : State::Disabled);
-    auto* img = dynamic_cast<UIImage*>(g);
+    auto* img = ComponentCast<UIImage>(g);
     switch (transition) {
         case Transition::None:
             break;

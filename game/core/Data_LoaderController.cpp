@@ -12,6 +12,7 @@ namespace qm {
 
 QM_JSON_RECORD(PlayerPrefsStoreData, s, i, f)
 
+std::string Data_LoaderController::saveBlockedReason;
 InsertionOrderedMap<std::int32_t> Data_LoaderController::integersDict;
 InsertionOrderedMap<float> Data_LoaderController::floatsDict;
 InsertionOrderedMap<std::string> Data_LoaderController::stringsDict;
@@ -40,14 +41,26 @@ bool TakeSign(std::string_view& t) {
     return false;
 }
 
-std::optional<std::int32_t> ParseInt(std::string_view t) {
+// Whole numbers beyond the 32-bit range read as the nearest value that fits, so a
+// coin count that grew too large is capped instead of lost (`saturated` tells).
+std::optional<std::int32_t> ParseInt(std::string_view t, bool& saturated) {
+    saturated = false;
     bool negative = TakeSign(t);
-    if (t.empty() || t.front() < '0' || t.front() > '9') return std::nullopt;
+    if (t.empty()) return std::nullopt;
+    for (char c : t)
+        if (c < '0' || c > '9') return std::nullopt;
     std::int64_t v = 0;
     auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), v);
+    if (ec == std::errc::result_out_of_range) {
+        saturated = true;
+        return negative ? INT32_MIN : INT32_MAX;
+    }
     if (ec != std::errc{} || end != t.data() + t.size()) return std::nullopt;
     if (negative) v = -v;
-    if (v < INT32_MIN || v > INT32_MAX) return std::nullopt;
+    if (v < INT32_MIN || v > INT32_MAX) {
+        saturated = true;
+        return v < 0 ? INT32_MIN : INT32_MAX;
+    }
     return static_cast<std::int32_t>(v);
 }
 
@@ -81,7 +94,9 @@ struct MapKind;
 template <>
 struct MapKind<std::int32_t> {
     static constexpr const char* name = "integer";
-    static std::optional<std::int32_t> Parse(std::string_view t) { return ParseInt(t); }
+    static std::optional<std::int32_t> Parse(std::string_view t, bool& saturated) {
+        return ParseInt(t, saturated);
+    }
     static void Append(std::string& out, std::int32_t v) {
         char buf[16];
         auto res = std::to_chars(buf, buf + sizeof buf, v);
@@ -91,7 +106,7 @@ struct MapKind<std::int32_t> {
 template <>
 struct MapKind<float> {
     static constexpr const char* name = "float";
-    static std::optional<float> Parse(std::string_view t) { return ParseFloat(t); }
+    static std::optional<float> Parse(std::string_view t, bool&) { return ParseFloat(t); }
     // Shortest text that reads back as the same float, always with ".": the same on every device.
     static void Append(std::string& out, float v) {
         char buf[32];
@@ -102,7 +117,7 @@ struct MapKind<float> {
 template <>
 struct MapKind<std::string> {
     static constexpr const char* name = "string";
-    static std::optional<std::string> Parse(std::string_view t) { return std::string(t); }
+    static std::optional<std::string> Parse(std::string_view t, bool&) { return std::string(t); }
     static void Append(std::string& out, const std::string& v) { out += v; }
 };
 
@@ -113,44 +128,186 @@ bool KeyUsable(std::string_view key) {
     return false;
 }
 
-// Reads the JSON string that starts at text[pos] (just after its opening quote).
-// Only a string that is closed counts: a cut-off one could hold a cut-off number.
-std::optional<std::string> ReadJsonString(std::string_view text, std::size_t pos) {
-    for (std::size_t i = pos; i < text.size(); ++i) {
-        if (text[i] == '\\') {
-            ++i;
-        } else if (text[i] == '"') {
-            auto j = ordered_json::parse(text.substr(pos - 1, i - pos + 2), nullptr, false);
-            if (j.is_string()) return j.get<std::string>();
+struct SalvagedString {
+    std::string value;
+    bool cut = false;  ///< the text ends before the string is closed
+};
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+std::optional<std::uint32_t> Hex4(std::string_view text, std::size_t at) {
+    if (at + 4 > text.size()) return std::nullopt;
+    std::uint32_t v = 0;
+    for (std::size_t k = at; k < at + 4; ++k) {
+        const char c = text[k];
+        v <<= 4;
+        if (c >= '0' && c <= '9')
+            v |= static_cast<std::uint32_t>(c - '0');
+        else if (c >= 'a' && c <= 'f')
+            v |= static_cast<std::uint32_t>(c - 'a' + 10);
+        else if (c >= 'A' && c <= 'F')
+            v |= static_cast<std::uint32_t>(c - 'A' + 10);
+        else
             return std::nullopt;
+    }
+    return v;
+}
+
+// Decodes the JSON string that starts at text[pos] (just after its opening quote),
+// leniently: an unknown escape keeps its character, and a text that ends before the
+// closing quote gives what came before, marked as cut.
+SalvagedString ReadJsonString(std::string_view text, std::size_t pos) {
+    SalvagedString out;
+    for (std::size_t i = pos; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '"') return out;
+        if (c != '\\') {
+            out.value += c;
+            continue;
+        }
+        if (++i >= text.size()) break;
+        switch (text[i]) {
+            case 'b':
+                out.value += '\b';
+                break;
+            case 'f':
+                out.value += '\f';
+                break;
+            case 'n':
+                out.value += '\n';
+                break;
+            case 'r':
+                out.value += '\r';
+                break;
+            case 't':
+                out.value += '\t';
+                break;
+            case 'u': {
+                auto cp = Hex4(text, i + 1);
+                if (!cp) {
+                    if (i + 5 > text.size()) {
+                        out.cut = true;
+                        return out;
+                    }
+                    out.value += 'u';
+                    break;
+                }
+                i += 4;
+                if (*cp >= 0xD800 && *cp < 0xDC00 && i + 2 < text.size() && text[i + 1] == '\\' &&
+                    text[i + 2] == 'u') {
+                    if (auto lo = Hex4(text, i + 3); lo && *lo >= 0xDC00 && *lo < 0xE000) {
+                        *cp = 0x10000 + ((*cp - 0xD800) << 10) + (*lo - 0xDC00);
+                        i += 6;
+                    }
+                }
+                if (*cp >= 0xD800 && *cp < 0xE000) *cp = 0xFFFD;  // a lone half of a pair
+                AppendUtf8(out.value, *cp);
+                break;
+            }
+            default:
+                out.value += text[i];
+                break;
         }
     }
-    return std::nullopt;
+    out.cut = true;
+    return out;
 }
 
 // Finds member `name` in text that is not valid JSON, e.g. {"s":"","i":"Money&250", ...
-std::optional<std::string> SalvageMember(std::string_view text, std::string_view name) {
+std::optional<SalvagedString> SalvageMember(std::string_view text, std::string_view name) {
     const std::string quoted = "\"" + std::string(name) + "\"";
+    auto space = [](char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; };
     for (std::size_t at = text.find(quoted); at != std::string_view::npos; at = text.find(quoted, at + 1)) {
         if (at > 0 && text[at - 1] == '\\') continue;
         std::size_t p = at + quoted.size();
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t'))
-            ++p;
+        while (p < text.size() && space(text[p])) ++p;
         if (p >= text.size() || text[p] != ':') continue;
         ++p;
-        while (p < text.size() && (text[p] == ' ' || text[p] == '\n' || text[p] == '\r' || text[p] == '\t'))
-            ++p;
+        while (p < text.size() && space(text[p])) ++p;
         if (p >= text.size() || text[p] != '"') continue;
-        if (auto value = ReadJsonString(text, p + 1)) return value;
+        return ReadJsonString(text, p + 1);
     }
     return std::nullopt;
 }
 
+}  // namespace
+
+std::string ReplaceInvalidUtf8(std::string_view text, std::size_t& replaced) {
+    replaced = 0;
+    std::string out;
+    out.reserve(text.size());
+    const auto* p = reinterpret_cast<const unsigned char*>(text.data());
+    const std::size_t n = text.size();
+    for (std::size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        std::size_t len = 0;
+        std::uint32_t min = 0;
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+            ++i;
+            continue;
+        } else if ((c & 0xE0) == 0xC0) {
+            len = 2, min = 0x80;
+        } else if ((c & 0xF0) == 0xE0) {
+            len = 3, min = 0x800;
+        } else if ((c & 0xF8) == 0xF0) {
+            len = 4, min = 0x10000;
+        }
+        bool ok = len > 0 && i + len <= n;
+        std::uint32_t cp = len ? (c & (0x7F >> len)) : 0;
+        for (std::size_t k = 1; ok && k < len; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80)
+                ok = false;
+            else
+                cp = (cp << 6) | (p[i + k] & 0x3F);
+        }
+        if (ok && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp < 0xE000))) ok = false;
+        if (ok) {
+            out.append(text.substr(i, len));
+            i += len;
+        } else {
+            out += "\xEF\xBF\xBD";  // U+FFFD, the replacement character
+            ++replaced;
+            ++i;
+        }
+    }
+    return out;
+}
+
+namespace {
+
 // Fills the maps from the stored text, keeping whatever can be read. False when
 // anything in it could not be read.
-bool ReadStored(std::string_view text, InsertionOrderedMap<std::int32_t>& ints,
+bool ReadStored(std::string_view stored, InsertionOrderedMap<std::int32_t>& ints,
                 InsertionOrderedMap<float>& floats, InsertionOrderedMap<std::string>& strings) {
     bool complete = true;
+    // The JSON reader refuses the whole text for one bad byte; replacing the bytes that
+    // are not UTF-8 costs only the entries that hold them.
+    std::size_t replaced = 0;
+    const std::string text = ReplaceInvalidUtf8(stored, replaced);
+    if (replaced > 0) {
+        Log::Error(
+            "Data_LoaderController: \"SaveData\" holds {} byte(s) that are not UTF-8; each was read as "
+            "U+FFFD",
+            replaced);
+        complete = false;
+    }
     ordered_json j = ordered_json::parse(text.begin(), text.end(), nullptr, false);
     const bool isObject = !j.is_discarded() && j.is_object();
     if (!isObject) {
@@ -159,8 +316,23 @@ bool ReadStored(std::string_view text, InsertionOrderedMap<std::int32_t>& ints,
     }
     auto member = [&](const char* name) -> std::string {
         if (!isObject) {
-            if (auto salvaged = SalvageMember(text, name)) return *salvaged;
-            return {};
+            auto salvaged = SalvageMember(text, name);
+            if (!salvaged) {
+                Log::Error("Data_LoaderController: member \"{}\" of \"SaveData\" cannot be found", name);
+                return {};
+            }
+            if (salvaged->cut) {
+                // The last piece may be a cut-off value (250 read as 25): only whole pieces count.
+                std::string& v = salvaged->value;
+                const std::size_t bar = v.rfind('|');
+                const std::string lost = bar == std::string::npos ? v : v.substr(bar + 1);
+                v.resize(bar == std::string::npos ? 0 : bar);
+                Log::Error(
+                    "Data_LoaderController: member \"{}\" of \"SaveData\" is cut off; dropped its last "
+                    "piece \"{}\"",
+                    name, Shown(lost));
+            }
+            return std::move(salvaged->value);
         }
         auto it = j.find(name);
         if (it == j.end()) return {};  // nothing stored, nothing lost
@@ -230,11 +402,22 @@ bool Data_LoaderController::DeserializeDictionary(std::string_view text, Inserti
             reject(piece, "no '&' between key and value");
         } else if (amp == 0) {
             reject(piece, "empty key");
-        } else if (auto value = MapKind<V>::Parse(piece.substr(amp + 1))) {
-            if (!out.Add(piece.substr(0, amp), std::move(*value)))
-                reject(piece, "key repeats, the first is kept");
         } else {
-            reject(piece, "value cannot be read");
+            // key & value [& anything]: parts after the second are ignored.
+            std::string_view valueText = piece.substr(amp + 1);
+            valueText = valueText.substr(0, valueText.find('&'));
+            bool saturated = false;
+            if (auto value = MapKind<V>::Parse(valueText, saturated)) {
+                if (saturated) {
+                    Log::Warn("Data_LoaderController: {} entry \"{}\" is beyond the 32-bit range; read as {}",
+                              MapKind<V>::name, Shown(piece), *value);
+                    complete = false;
+                }
+                if (!out.Add(piece.substr(0, amp), std::move(*value)))
+                    reject(piece, "key repeats, the first is kept");
+            } else {
+                reject(piece, "value cannot be read");
+            }
         }
         if (bar == std::string_view::npos) break;
         start = bar + 1;

@@ -63,6 +63,10 @@ private:
     std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> index_;
 };
 
+/// `text` with every byte that does not belong to a valid UTF-8 sequence replaced by
+/// U+FFFD; `replaced` counts them.
+std::string ReplaceInvalidUtf8(std::string_view text, std::size_t& replaced);
+
 /// The record stored as "SaveData": each member holds one serialised map.
 struct PlayerPrefsStoreData {
     std::string s;  ///< strings
@@ -76,6 +80,10 @@ public:
     static constexpr std::string_view kSaveKey = "SaveData";
     /// Where a "SaveData" that could not be read in full is copied before anything overwrites it.
     static constexpr std::string_view kUnreadableKey = "SaveData.unreadable";
+
+    /// Why nothing saved this run reaches the disk, in plain words (empty when saving
+    /// works); set at start-up from the preference store and shown to the player.
+    static std::string saveBlockedReason;
 
     static InsertionOrderedMap<std::int32_t> integersDict;
     static InsertionOrderedMap<float> floatsDict;
@@ -104,8 +112,10 @@ public:
     /// Entries as key + "&" + value joined with "|", in the map's order.
     template <class V>
     static std::string SerializeDictionary(const InsertionOrderedMap<V>& dict);
-    /// Reads serialised text into `out` (cleared first). Pieces that cannot be read are
-    /// logged and skipped; the rest is kept. False when any piece was skipped.
+    /// Reads serialised text into `out` (cleared first). In each piece the first "&" part
+    /// is the key, the second the value; further parts are ignored. Integers beyond the
+    /// 32-bit range are capped to it. Pieces that cannot be read are logged and skipped;
+    /// the rest is kept. False when any piece was skipped or capped.
     template <class V>
     static bool DeserializeDictionary(std::string_view text, InsertionOrderedMap<V>& out);
 

@@ -1,5 +1,7 @@
 #include "game/core/TimeManager.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/net/Http.h"
@@ -35,30 +37,35 @@ void TimeManager::OnDisable() {
 }
 
 namespace {
-Routine SpeedUp(TimeManager* tm) {
-    co_await WaitForSeconds(10);
-    while (tm->currentTime < 1) {
-        tm->currentTime += 0.05f;
-        TimeManager::timeScale = tm->currentTime;
-        co_await WaitForSeconds(0.1);
+// The climb back starts from the slowed factor and ends on exactly 1, so the battle
+// speeds up smoothly instead of nearly stopping first.
+Routine SpeedUp(TimeManager* tm, float c) {
+    co_await WaitForSeconds(TimeManager::kHold);
+    tm->currentTime = 0;
+    for (int step = 1; step <= TimeManager::kClimbSteps; ++step) {
+        tm->currentTime = static_cast<float>(step) / TimeManager::kClimbSteps;
+        TimeManager::timeScale = step == TimeManager::kClimbSteps ? 1.0f : c + (1 - c) * tm->currentTime;
+        co_await WaitForSeconds(TimeManager::kClimbStep);
     }
 }
 
 Routine SlowDown(TimeManager* tm, float c) {
     while (tm->currentTime > 0) {
-        tm->currentTime -= 0.25f;
-        TimeManager::timeScale = c + (1 - c) * (tm->currentTime / tm->time);
-        co_await WaitForSeconds(0.25);
+        tm->currentTime -= TimeManager::kRampStep;
+        TimeManager::timeScale = c + (1 - c) * (std::max(tm->currentTime, 0.0f) / tm->time);
+        co_await WaitForSeconds(TimeManager::kRampStep);
     }
-    co_await SpeedUp(tm);
+    co_await SpeedUp(tm, c);
 }
 }  // namespace
 
 void TimeManager::StartSlowDown() {
+    // A new use restarts the ramp; two ramps at once would fight over the factor.
+    if (slowRoutine_) StopRoutine(slowRoutine_);
     currentTime = time;
     float p = slowDownPercent ? slowDownPercent() : 0.0f;
-    float c = (100.0f - p) / 100.0f;
-    StartRoutine(SlowDown(this, c));
+    float c = std::clamp((100.0f - p) / 100.0f, 0.0f, 1.0f);
+    slowRoutine_ = StartRoutine(SlowDown(this, c));
 }
 
 void TimeManager::CheckTime() {

@@ -27,6 +27,14 @@ public:
     float time = 1;
     float currentTime = 0;
 
+    /// Ramp down: a step of the ramp every this many seconds.
+    static constexpr float kRampStep = 0.25f;
+    /// Seconds the slowed factor holds before the climb back.
+    static constexpr float kHold = 10;
+    /// The climb back: this many steps, one every kClimbStep seconds.
+    static constexpr int kClimbSteps = 20;
+    static constexpr float kClimbStep = 0.1f;
+
     void Init() override;
     void OnEnable() override;
     void OnDisable() override;
@@ -37,6 +45,7 @@ public:
     static void ResetStatics();
 
 private:
+    RoutineId slowRoutine_ = 0;
     int failures_ = 0;  // world-time requests failed in a row
 };
 

@@ -10,6 +10,7 @@
 #include "game/projectiles/Markers.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
+#include "game/enemies/Spawning.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/ProjectileFx.h"
@@ -40,13 +41,14 @@ bool StrikeMelee(Component& striker, MeleeBlow& blow, float damage, Vec2 from, V
     blow.transform().SetPosition(Vec3{hit.point, 0});
     Character* victim = dynamic_cast<Character*>(damagable);
     const bool wasAlive = victim && !victim->isDead;
+    if (victim && victim->gameObject()->CompareTag("Player") && wasAlive)
+        BattleCauses::NoteHitOnMage(striker.TypeName());
     damagable->Hit(struck, blow);
     // The physical reaction pushes a killed body with the carrier's velocity; the blow keeps
     // that push for itself (see Prepare).
     if (wasAlive && victim->isDead)
         if (auto* rb = struck->GetComponentInParent<Rigidbody2D>())
             rb->AddForce(blow.push * 5, ForceMode2D::Impulse);
-    (void)striker;
     return true;
 }
 

@@ -19,7 +19,9 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/enemies/Runners.h"
+#include "game/enemies/Shooters.h"
 #include "game/presentation/effects/FadeAndDestroy.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {
@@ -27,21 +29,31 @@ namespace qm {
 // ---------------------------------------------------------------- kill counts
 
 namespace BattleKills {
-namespace {
-int g_battle = 0;
-int g_lifetime = 0;
-}  // namespace
-int Battle() { return g_battle; }
-int Lifetime() { return g_lifetime; }
-void SetBattle(int kills) { g_battle = kills; }
-void Refresh() {}
-/// Counts one kill (the spawner hears "EnemyDie").
-void CountKill() {
-    ++g_battle;
-    ++g_lifetime;
-}
-void Reset() { g_battle = g_lifetime = 0; }
+int Battle() { return StatisticsManager::EnemyKilledLastLevel; }
+int Lifetime() { return StatisticsManager::EnemyKilledTotal; }
+void SetBattle(int kills) { StatisticsManager::EnemyKilledLastLevel = kills; }
+void Refresh() { StatisticsManager::ForceRefresh(); }
 }  // namespace BattleKills
+
+namespace BattleCauses {
+namespace {
+std::string g_last;
+std::vector<std::pair<std::string, int>> g_deaths;
+}  // namespace
+void NoteHitOnMage(std::string what) { g_last = std::move(what); }
+const std::string& LastHitOnMage() { return g_last; }
+const std::vector<std::pair<std::string, int>>& Deaths() { return g_deaths; }
+void CountDeath() {
+    const std::string cause = g_last.empty() ? std::string("unknown") : g_last;
+    for (auto& [name, n] : g_deaths)
+        if (name == cause) return void(++n);
+    g_deaths.emplace_back(cause, 1);
+}
+void Reset() {
+    g_last.clear();
+    g_deaths.clear();
+}
+}  // namespace BattleCauses
 
 // ---------------------------------------------------------------- entries
 
@@ -67,6 +79,14 @@ GameObject* Spawned::Spawn() {
             h->SetEnabled(false);
             Destroy(h);
         }
+    if (Health > 0)
+        if (auto* c = enemy->GetComponent<Character>()) c->Health = Health;
+    if (Damage > 0) {
+        if (auto* o = enemy->GetComponent<EnemyOrkController>()) o->Damage = Damage;
+        if (auto* o = enemy->GetComponent<EnemySwordsmanControllerOld>()) o->Damage = Damage;
+    }
+    if (Accuracy > 0)
+        if (auto* s = enemy->GetComponent<CharacterEnemyShooter>()) s->Accuracy = Accuracy;
     if (auto* c = enemy->GetComponent<CharacterEnemy>()) c->IncreaseDifficulty();
     enemy->transform().SetParent(transform().parent(), false);
     enemy->transform().localPosition = {};
@@ -139,17 +159,30 @@ void EnemySpawner::Start() {
 
 void EnemySpawner::OnEnable() {
     EventManager::StartListening(Events::TutorialComplete, this, &EnemySpawner::OnTutorialComplete);
-    EventManager::StartListening(Events::EnemyDie, this, &EnemySpawner::OnEnemyDie);
+    EventManager::StartListening(Events::PlayerDead, this, &EnemySpawner::OnPlayerDead);
 }
 
 void EnemySpawner::OnDisable() {
     EventManager::StopListening(Events::TutorialComplete, this, &EnemySpawner::OnTutorialComplete);
-    EventManager::StopListening(Events::EnemyDie, this, &EnemySpawner::OnEnemyDie);
+    EventManager::StopListening(Events::PlayerDead, this, &EnemySpawner::OnPlayerDead);
 }
 
 void EnemySpawner::OnTutorialComplete() { waitForTutorial = false; }
 
-void EnemySpawner::OnEnemyDie(const EventParam&) { BattleKills::CountKill(); }
+void EnemySpawner::OnPlayerDead() { BattleCauses::CountDeath(); }
+
+void EnemySpawner::Update() {
+    std::erase_if(noted_, [](const Ref<Projectile>& r) { return !r; });
+    for (Projectile* p : Engine::Current().FindObjectsOfType<Projectile>()) {
+        if (!p->isCollided || dynamic_cast<MeleeBlow*>(p)) continue;
+        auto* c = dynamic_cast<Character*>(p->target());
+        if (!c || !c->gameObject()->CompareTag("Player") || c->isDead) continue;
+        if (std::any_of(noted_.begin(), noted_.end(), [p](const Ref<Projectile>& r) { return r.get() == p; }))
+            continue;
+        noted_.emplace_back(p);
+        BattleCauses::NoteHitOnMage(p->DatabaseItem ? p->DatabaseItem->ID : std::string(p->TypeName()));
+    }
+}
 
 void EnemySpawner::Count(const Spawned& entry) {
     for (auto& [name, n] : spawnsByKind)
@@ -347,7 +380,7 @@ void ResetEnemyStatics() {
     EnemyHelmet::helmetIndex = 0;
     TutorialDummy::ResetStatics();
     EnemySpawner::ResetStatics();
-    BattleKills::Reset();
+    BattleCauses::Reset();
 }
 
 }  // namespace qm

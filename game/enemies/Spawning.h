@@ -10,9 +10,11 @@
 #include "engine/core/Object.h"
 #include "game/projectiles/IDamagable.h"
 #include "game/enemies/Defences.h"
+#include "game/projectiles/Projectile.h"
 
 namespace qm {
 
+class Projectile;
 class Rigidbody2D;
 class SpriteRenderer;
 class Text;
@@ -25,6 +27,17 @@ void SetBattle(int kills);
 /// Asks the statistics display to show the counts again.
 void Refresh();
 }  // namespace BattleKills
+
+/// What struck the player's mage last, and what killed it, for the battle summary.
+namespace BattleCauses {
+/// Notes the latest thing that struck the mage ("EnemyOrkController", "arrow", "frbl"...).
+void NoteHitOnMage(std::string what);
+const std::string& LastHitOnMage();
+/// Mage deaths by the last thing that struck it, in order of first appearance.
+const std::vector<std::pair<std::string, int>>& Deaths();
+void CountDeath();
+void Reset();
+}  // namespace BattleCauses
 
 /// Where a spawner puts what it spawns, in world units.
 struct SpawnPlacement {
@@ -56,6 +69,10 @@ public:
     int MinScoreHelmet = 0;
     int HighScoreHelmet = 0;
     Ref<GameObject> currentEnemy;
+    /// Tuning over the template's values; 0 keeps the template's.
+    float Health = 0;
+    float Damage = 0;
+    float Accuracy = 0;
     /// Name of the entry's kind in spawn data and logs ("Orks", "Archer"...).
     std::string kindName = "Spawned";
 
@@ -144,6 +161,8 @@ public:
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;
+    /// Notes the enemy projectiles that have just struck the mage.
+    void Update() override;
     /// One spawn attempt.
     void CreateEnemy();
 
@@ -154,8 +173,9 @@ public:
 
 private:
     void OnTutorialComplete();
-    void OnEnemyDie(const class EventParam&);
+    void OnPlayerDead();
     void Count(const Spawned& entry);
+    std::vector<Ref<Projectile>> noted_;
 };
 
 /// A spawner that walks a fixed order with a fixed cap.
@@ -218,7 +238,7 @@ private:
     bool Read(double& n) const;
 };
 
-/// Every class-wide value of the enemies: difficulty, helmet index, dummy counter, spawns.
+/// Every class-wide value of the enemies: difficulty, helmet index, dummy counter, spawn counts.
 void ResetEnemyStatics();
 
 }  // namespace qm

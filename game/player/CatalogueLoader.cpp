@@ -25,7 +25,8 @@ namespace {
 constexpr std::string_view kRequiredBalls[] = {"frbl", "exbl", "bhbl", "PoisonBall"};
 constexpr std::string_view kRequiredSkills[] = {"heal", "vmpr", "time"};
 constexpr std::string_view kLocales[] = {"en", "de", "fr", "es", "ru"};
-constexpr std::string_view kFixedShopKeys[] = {"Uses:", "Damage:", "s breastplate", "s shoulders", "s legs"};
+constexpr std::string_view kFixedShopKeys[] = {"Uses:",       "Damage:", "s breastplate",
+                                               "s shoulders", "s legs",  "Watch"};
 constexpr std::string_view kBallKinds[] = {"SimpleBall", "FireBall", "LightningBall", "BlackHoleBall"};
 constexpr std::string_view kArrowKinds[] = {"ArrowSimple"};
 constexpr std::string_view kSpearKinds[] = {"SpearSimple"};
@@ -221,12 +222,13 @@ bool OpenList(const fs::path& dir, std::string_view file, std::string_view list,
     return true;
 }
 
+// The number of rows in the file's list, or -1 when the file or list cannot be read.
 template <class Fn>
-void EachRow(const fs::path& dir, std::string_view file, std::string_view list,
+long EachRow(const fs::path& dir, std::string_view file, std::string_view list,
              std::vector<std::string>& errors, Fn&& fn) {
     json root;
     const json* rows = nullptr;
-    if (!OpenList(dir, file, list, root, rows, errors)) return;
+    if (!OpenList(dir, file, list, root, rows, errors)) return -1;
     std::string where = fmt::format("catalogues/{}", file);
     for (auto it = root.begin(); it != root.end(); ++it)
         if (it.key() != list) errors.push_back(fmt::format("{}: unknown member \"{}\"", where, it.key()));
@@ -241,6 +243,12 @@ void EachRow(const fs::path& dir, std::string_view file, std::string_view list,
         fn(r, row, name);
         r.Leftovers();
     }
+    return static_cast<long>(rows->size());
+}
+
+template <class V>
+bool ReadInFull(long rowsInFile, const V& kept) {
+    return rowsInFile > 0 && kept.size() == static_cast<size_t>(rowsInFile);
 }
 
 ProjectileItem ReadProjectile(Row& r, std::span<const std::string_view> kinds, bool ball) {
@@ -356,34 +364,37 @@ CatalogueLoad LoadCatalogues(const fs::path& contentDir) {
     const fs::path dir = contentDir / "catalogues";
     Catalogues& c = out.data;
 
-    EachRow(dir, "staffs.json", "StaffsList", e, [&](Row& r, const json&, const std::string& where) {
-        StaffItem s;
-        r.Str("Name", s.Name, true, true);
-        r.Str("ID", s.ID, true, true);
-        CheckID(r, s.ID);
-        r.Str("BallID", s.BallID, true, true);
-        r.Str("Description", s.Description);
-        r.Int("Price", s.Price, 0, kMaxPrice);
-        r.RunTimeFlag("isBought");
-        r.Bool("isPublished", s.isPublished);
-        r.Str("Sprite", s.Sprite, true, true);
-        s.Buffs = ReadBuffs(r, "Buffs", where, e);
-        if (!s.ID.empty()) c.Staffs.StaffsList.push_back(std::move(s));
-    });
+    long rows =
+        EachRow(dir, "staffs.json", "StaffsList", e, [&](Row& r, const json&, const std::string& where) {
+            StaffItem s;
+            r.Str("Name", s.Name, true, true);
+            r.Str("ID", s.ID, true, true);
+            CheckID(r, s.ID);
+            r.Str("BallID", s.BallID, true, true);
+            r.Str("Description", s.Description);
+            r.Int("Price", s.Price, 0, kMaxPrice);
+            r.RunTimeFlag("isBought");
+            r.Bool("isPublished", s.isPublished);
+            r.Str("Sprite", s.Sprite, true, true);
+            s.Buffs = ReadBuffs(r, "Buffs", where, e);
+            if (!s.ID.empty()) c.Staffs.StaffsList.push_back(std::move(s));
+        });
+    out.read.Staffs = ReadInFull(rows, c.Staffs.StaffsList);
 
     auto projectiles = [&](std::string_view file, std::string_view list,
                            std::span<const std::string_view> kinds, bool ball,
                            std::vector<ProjectileItem>& into) {
-        EachRow(dir, file, list, e, [&](Row& r, const json&, const std::string&) {
+        return EachRow(dir, file, list, e, [&](Row& r, const json&, const std::string&) {
             ProjectileItem p = ReadProjectile(r, kinds, ball);
             if (!p.ID.empty()) into.push_back(std::move(p));
         });
     };
-    projectiles("balls.json", "FireballsList", kBallKinds, true, c.Balls.FireballsList);
+    rows = projectiles("balls.json", "FireballsList", kBallKinds, true, c.Balls.FireballsList);
+    out.read.Balls = ReadInFull(rows, c.Balls.FireballsList);
     projectiles("arrows.json", "ArrowsList", kArrowKinds, false, c.Arrows.ArrowsList);
     projectiles("spears.json", "SpearsList", kSpearKinds, false, c.Spears.SpearsList);
 
-    EachRow(dir, "skills.json", "SkillsList", e, [&](Row& r, const json&, const std::string& where) {
+    rows = EachRow(dir, "skills.json", "SkillsList", e, [&](Row& r, const json&, const std::string& where) {
         SkillInfo k;
         r.Str("Name", k.Name, true, true);
         r.Str("ID", k.ID, true, true);
@@ -435,27 +446,30 @@ CatalogueLoad LoadCatalogues(const fs::path& contentDir) {
         }
         if (!k.ID.empty() && !k.Levels.empty()) c.Skills.SkillsList.push_back(std::move(k));
     });
+    out.read.Skills = ReadInFull(rows, c.Skills.SkillsList);
 
-    EachRow(dir, "armor_sets.json", "ArmorSetsList", e, [&](Row& r, const json&, const std::string& where) {
-        ArmorSet a;
-        r.Str("Name", a.Name, true, true);
-        r.Str("ID", a.ID, true, true);
-        CheckID(r, a.ID);
-        r.RunTimeFlag("isBodyBought");
-        r.Int("BodyPrice", a.BodyPrice, 0, kMaxPrice);
-        r.RunTimeFlag("isLegsBought");
-        r.Int("LegsPrice", a.LegsPrice, 0, kMaxPrice);
-        r.RunTimeFlag("isArmsBought");
-        r.Int("ArmsPrice", a.ArmsPrice, 0, kMaxPrice);
-        ReadPiece(r, "Body", a.hasBody, a.Body, where, e);
-        ReadPiece(r, "Arms", a.hasArms, a.Arms, where, e);
-        ReadPiece(r, "Legs", a.hasLegs, a.Legs, where, e);
-        if (!a.hasBody && !a.hasArms && !a.hasLegs)
-            r.Error("a set needs at least one of \"Body\", \"Arms\", \"Legs\"");
-        if (!a.ID.empty()) c.Armors.ArmorSetsList.push_back(std::move(a));
-    });
+    rows = EachRow(dir, "armor_sets.json", "ArmorSetsList", e,
+                   [&](Row& r, const json&, const std::string& where) {
+                       ArmorSet a;
+                       r.Str("Name", a.Name, true, true);
+                       r.Str("ID", a.ID, true, true);
+                       CheckID(r, a.ID);
+                       r.RunTimeFlag("isBodyBought");
+                       r.Int("BodyPrice", a.BodyPrice, 0, kMaxPrice);
+                       r.RunTimeFlag("isLegsBought");
+                       r.Int("LegsPrice", a.LegsPrice, 0, kMaxPrice);
+                       r.RunTimeFlag("isArmsBought");
+                       r.Int("ArmsPrice", a.ArmsPrice, 0, kMaxPrice);
+                       ReadPiece(r, "Body", a.hasBody, a.Body, where, e);
+                       ReadPiece(r, "Arms", a.hasArms, a.Arms, where, e);
+                       ReadPiece(r, "Legs", a.hasLegs, a.Legs, where, e);
+                       if (!a.hasBody && !a.hasArms && !a.hasLegs)
+                           r.Error("a set needs at least one of \"Body\", \"Arms\", \"Legs\"");
+                       if (!a.ID.empty()) c.Armors.ArmorSetsList.push_back(std::move(a));
+                   });
+    out.read.Armors = ReadInFull(rows, c.Armors.ArmorSetsList);
 
-    EachRow(dir, "helmets.json", "HelmetsList", e, [&](Row& r, const json&, const std::string& where) {
+    rows = EachRow(dir, "helmets.json", "HelmetsList", e, [&](Row& r, const json&, const std::string& where) {
         Helmet h;
         r.Str("Name", h.Name, true, true);
         r.Str("ID", h.ID, true, true);
@@ -467,6 +481,7 @@ CatalogueLoad LoadCatalogues(const fs::path& contentDir) {
         h.Buffs = ReadBuffs(r, "Buffs", where, e);
         if (!h.ID.empty()) c.Helmets.HelmetsList.push_back(std::move(h));
     });
+    out.read.Helmets = ReadInFull(rows, c.Helmets.HelmetsList);
 
     {
         json root;
@@ -782,6 +797,10 @@ std::unique_ptr<Catalogues>& Cached() {
     static std::unique_ptr<Catalogues> c;
     return c;
 }
+CataloguesRead& CachedRead() {
+    static CataloguesRead r;
+    return r;
+}
 }  // namespace
 
 Catalogues& AuthoredCatalogues() {
@@ -792,8 +811,14 @@ Catalogues& AuthoredCatalogues() {
         CatalogueLoad load = LoadCatalogues(dir);
         for (auto& line : load.errors) Log::Error("Catalogues: {}", line);
         c = std::make_unique<Catalogues>(std::move(load.data));
+        CachedRead() = load.read;
     }
     return *c;
+}
+
+const CataloguesRead& AuthoredCataloguesRead() {
+    AuthoredCatalogues();
+    return CachedRead();
 }
 
 void ReloadAuthoredCatalogues() { Cached().reset(); }

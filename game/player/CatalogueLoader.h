@@ -17,9 +17,22 @@
 
 namespace qm {
 
+/// Which catalogues the player owns items from were read in full: the file opened, its
+/// list was there and not empty, and no row of it had to be left out. An item missing
+/// from a catalogue that was not read in full may still exist, so it is never dropped
+/// from the player's record.
+struct CataloguesRead {
+    bool Staffs = true;
+    bool Balls = true;
+    bool Skills = true;
+    bool Armors = true;
+    bool Helmets = true;
+};
+
 struct CatalogueLoad {
     Catalogues data;
     std::vector<std::string> errors;
+    CataloguesRead read;
 };
 
 /// Reads every catalogue file. Rows that cannot be used (not an object, no ID, a skill
@@ -37,6 +50,8 @@ std::vector<std::string> CheckCatalogues(const std::filesystem::path& contentDir
 /// The catalogues of ContentDir(), read once per run; faults go to the log. Template
 /// builders attach their templates to these rows before the ownership managers copy them.
 Catalogues& AuthoredCatalogues();
+/// How completely AuthoredCatalogues() could read each catalogue.
+const CataloguesRead& AuthoredCataloguesRead();
 /// Forgets the cached catalogues so the next call reads again (tests).
 void ReloadAuthoredCatalogues();
 

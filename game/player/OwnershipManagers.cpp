@@ -1,6 +1,7 @@
 #include "game/player/OwnershipManagers.h"
 
 #include <charconv>
+#include <cstdint>
 #include <random>
 
 #include "engine/core/Engine.h"
@@ -181,6 +182,10 @@ void SkillsManager::Init() {
         std::string key = LevelKey(k.ID);
         if (!DLC::HasKey(key)) continue;
         k.Level = DLC::GetInt(key);
+        if (k.Level < 0) {
+            Log::Error("SkillsManager: stored level {} of skill \"{}\" is below 0; read as 0", k.Level, k.ID);
+            k.Level = 0;
+        }
         k.isBought = true;
     }
 }
@@ -211,7 +216,11 @@ void SkillsManager::OnUpgradeSkill(const EventParam& p) {
         Log::Error("SkillsManager: upgraded skill \"{}\" is not in the catalogue", id);
         return;
     }
-    k->Level += 1;
+    // A level stored at the top of the range stays there: a wrap would make it negative.
+    if (k->Level < INT32_MAX)
+        k->Level += 1;
+    else
+        Log::Error("SkillsManager: skill \"{}\" is at the highest level that can be stored", id);
     DLC::SetInt(LevelKey(id), k->Level);
     EventManager::SendEvent(Events::RefreshSkills);
 }

@@ -43,11 +43,26 @@ void PutInSlots(std::vector<std::string>& list, const std::string& id, size_t sl
 }  // namespace
 
 int32_t PlayerItems::Money() {
-    if (_money < 0) _money = Data_LoaderController::GetInt(kMoneyKey);
+    if (_money < 0) {
+        const int32_t stored = Data_LoaderController::GetInt(kMoneyKey);
+        if (stored < 0) Log::Error("PlayerItems: stored \"Money\" is {}; read as 0", stored);
+        _money = std::max(stored, 0);
+    }
     return _money;
 }
 
+void PlayerItems::AddMoney(int64_t delta) {
+    // Both terms fit in 33 bits after the clamp, so the sum cannot overflow.
+    constexpr int64_t kSpan = int64_t{1} << 32;
+    const int64_t sum = static_cast<int64_t>(Money()) + std::clamp(delta, -kSpan, kSpan);
+    SetMoney(static_cast<int32_t>(std::clamp<int64_t>(sum, 0, INT32_MAX)));
+}
+
 void PlayerItems::SetMoney(int32_t value) {
+    if (value < 0) {
+        Log::Error("PlayerItems: refused a coin count of {}; stored 0", value);
+        value = 0;
+    }
     _money = value;
     Data_LoaderController::SetInt(kMoneyKey, value);
     onMoneyChanged();
@@ -161,8 +176,11 @@ bool PlayerItems::FromFile(const std::string& path, PlayerItems& out) {
     return FromJson(s.str(), out);
 }
 
+bool PlayerItems::StorableID(std::string_view id) { return id.find_first_of("|&") == std::string_view::npos; }
+
 std::vector<std::string> PlayerItems::Mend(const Catalogues& c,
-                                           const std::vector<std::string>& fallbackStaffs) {
+                                           const std::vector<std::string>& fallbackStaffs,
+                                           const CataloguesRead& read) {
     std::vector<std::string> fixes;
     auto keepKnown = [&](std::vector<std::string>& list, size_t slots, const char* what, auto&& known) {
         std::vector<std::string> kept;
@@ -179,8 +197,9 @@ std::vector<std::string> PlayerItems::Mend(const Catalogues& c,
     auto has = [](const auto& list, const std::string& id) {
         return std::any_of(list.begin(), list.end(), [&](const auto& row) { return row.ID == id; });
     };
-    auto staffKnown = [&](const std::string& id) { return has(c.Staffs.StaffsList, id); };
-    auto ballKnown = [&](const std::string& id) { return has(c.Balls.FireballsList, id); };
+    // An item a partly read catalogue does not name may well exist: it stays.
+    auto staffKnown = [&](const std::string& id) { return !read.Staffs || has(c.Staffs.StaffsList, id); };
+    auto ballKnown = [&](const std::string& id) { return !read.Balls || has(c.Balls.FireballsList, id); };
 
     keepKnown(_staffsList, kStaffSlots, "staff", staffKnown);
     if (_staffsList.empty()) {
@@ -204,7 +223,7 @@ std::vector<std::string> PlayerItems::Mend(const Catalogues& c,
         _skillsEquipped.resize(kSkillSlots);
     }
     for (auto& s : _skillsEquipped)
-        if (!s.empty() && !has(c.Skills.SkillsList, s)) {
+        if (!s.empty() && read.Skills && !has(c.Skills.SkillsList, s)) {
             fixes.push_back(fmt::format("skill \"{}\" is not in the catalogue; slot emptied", s));
             s.clear();
         }
@@ -218,7 +237,9 @@ std::vector<std::string> PlayerItems::Mend(const Catalogues& c,
         if (id == "none") continue;
         bool ok = false;
         if (t == static_cast<int>(ArmorSetType::HEAD)) {
-            ok = has(c.Helmets.HelmetsList, id);
+            ok = !read.Helmets || has(c.Helmets.HelmetsList, id);
+        } else if (!read.Armors) {
+            ok = true;
         } else {
             for (auto& set : c.Armors.ArmorSetsList)
                 if (set.ID == id) ok = set.Piece(static_cast<ArmorSetType>(t)) != nullptr;

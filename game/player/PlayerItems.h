@@ -10,6 +10,7 @@
 
 #include "engine/core/Signal.h"
 #include "game/player/CatalogueItems.h"
+#include "game/player/CatalogueLoader.h"
 
 namespace qm {
 
@@ -49,10 +50,15 @@ public:
     std::string _currentStaffID;
     int32_t _money = -1;
 
-    /// Coins, read from "Money" on first use (0 when absent).
+    /// Coins, read from "Money" on first use (0 when absent). A stored negative count
+    /// reads as 0: coins never go below nothing.
     int32_t Money();
-    /// Stores the coins and raises onMoneyChanged. No bound: callers check affordability.
+    /// Stores the coins (a negative value as 0) and raises onMoneyChanged. Callers check
+    /// affordability before they subtract.
     void SetMoney(int32_t value);
+    /// Adds (or with a negative delta takes) coins, saturating at 0 and at the largest
+    /// 32-bit count instead of wrapping.
+    void AddMoney(int64_t delta);
 
     const std::vector<std::string>& StaffsList() const { return _staffsList; }
     const std::vector<std::string>& SkillsEquipped() const { return _skillsEquipped; }
@@ -81,10 +87,15 @@ public:
 
     /// Fits a record read from an older or damaged save to the catalogues: unknown items
     /// leave their slots, lists are cut to their slot counts, an empty staff list gets
-    /// `fallbackStaffs` (else the first published staff). Returns one line per change,
+    /// `fallbackStaffs` (else the first published staff). Items of a catalogue that was
+    /// not read in full (`read`) are kept: they may exist. Returns one line per change,
     /// naming the item.
     std::vector<std::string> Mend(const Catalogues& catalogues,
-                                  const std::vector<std::string>& fallbackStaffs);
+                                  const std::vector<std::string>& fallbackStaffs,
+                                  const CataloguesRead& read = {});
+
+    /// True when `id` can be stored in the record's save format (no "|" or "&").
+    static bool StorableID(std::string_view id);
 };
 
 }  // namespace qm

@@ -4,6 +4,7 @@
 #include <charconv>
 
 #include "engine/core/Log.h"
+#include "engine/prefs/PreferenceStore.h"
 #include "game/core/Data_LoaderController.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
@@ -66,6 +67,26 @@ qm::PlayerItems DefaultRecord(const Catalogues& c) {
     return d;
 }
 
+// Copies an unreadable "PlayerItems" text into the engine's store, beside
+// "SaveData.unreadable", never replacing an earlier copy of a different text. Returns
+// the key, or empty when it could not be stored.
+std::string KeepUnreadableRecord(const std::string& text) {
+    PreferenceStore& store = PreferenceStore::Current();
+    std::string key(PlayerManager::kUnreadableItemsKey);
+    for (int n = 2; store.HasKey(key) && store.GetString(key) != text; ++n)
+        key = std::string(PlayerManager::kUnreadableItemsKey) + "." + std::to_string(n);
+    if (!store.HasKey(key) && !store.SetString(key, text)) return {};
+    return key;
+}
+
+// Identifiers enter the record, which is stored in a format where "|" and "&" separate
+// entries: one such identifier would make every later save of the record fail.
+bool Storable(std::string_view event, std::string_view id) {
+    if (qm::PlayerItems::StorableID(id)) return true;
+    Log::Error("PlayerManager: \"{}\" refused \"{}\": an identifier must not contain '|' or '&'", event, id);
+    return false;
+}
+
 }  // namespace
 
 int32_t PlayerManager::TrajectoryType() { return ReadSetting(trajectoryType, kTrajectoryKey, 0); }
@@ -77,20 +98,26 @@ void PlayerManager::SetMusic(bool on) { WriteSetting(_music, kMusicKey, on ? 1 :
 
 void PlayerManager::Init() {
     const Catalogues& c = Database ? *Database : AuthoredCatalogues();
+    const CataloguesRead read = Database ? DatabaseRead : AuthoredCataloguesRead();
     if (PlayerItems.StaffID.empty() && PlayerItems._staffsList.empty()) PlayerItems = DefaultRecord(c);
-    for (auto& fix : PlayerItems.Mend(c, {})) Log::Error("PlayerManager: default record: {}", fix);
+    for (auto& fix : PlayerItems.Mend(c, {}, read)) Log::Error("PlayerManager: default record: {}", fix);
 
     qm::PlayerItems record = PlayerItems;
     if (DLC::HasKey(qm::PlayerItems::kStoreKey)) {
         qm::PlayerItems stored;
-        if (qm::PlayerItems::FromJson(DLC::GetString(qm::PlayerItems::kStoreKey), stored)) {
+        const std::string text = DLC::GetString(qm::PlayerItems::kStoreKey);
+        if (qm::PlayerItems::FromJson(text, stored)) {
             // A save from an older catalogue may name items that are gone: keep the rest.
-            for (auto& fix : stored.Mend(c, PlayerItems._staffsList))
+            for (auto& fix : stored.Mend(c, PlayerItems._staffsList, read))
                 Log::Error("PlayerManager: stored \"PlayerItems\": {}", fix);
             record = std::move(stored);
         } else {
+            // The next change stores the default record over it: keep the text first.
+            const std::string aside = KeepUnreadableRecord(text);
             Log::Error(
-                "PlayerManager: stored \"PlayerItems\" cannot be read; starting from the default record");
+                "PlayerManager: stored \"PlayerItems\" cannot be read; {}; starting from the default record",
+                aside.empty() ? std::string("it could not be copied aside")
+                              : fmt::format("copied it to \"{}\"", aside));
         }
     }
     // Whoever already listens for coin changes keeps listening.
@@ -133,6 +160,7 @@ void PlayerManager::OnDisable() {
 }
 
 void PlayerManager::OnStaffEquipped(const EventParam& p) {
+    if (!Storable(Events::StaffEquipped, p.Str())) return;
     Items.AddStaff(p.Str());
     Items.Save();
 }
@@ -142,11 +170,14 @@ void PlayerManager::OnStaffUnequipped(const EventParam& p) {
     Items.Save();
 }
 
-void PlayerManager::OnBallEquipped(const EventParam& p) { Items.AddBall(p.Str()); }
+void PlayerManager::OnBallEquipped(const EventParam& p) {
+    if (Storable(Events::BallEquipped, p.Str())) Items.AddBall(p.Str());
+}
 void PlayerManager::OnBallUnequipped(const EventParam& p) { Items.RemoveBall(p.Str()); }
 
 void PlayerManager::OnSelectCurrentBall(const EventParam& p) {
     const std::string& id = p.Str();
+    if (!Storable(Events::SelectCurrentBall, id)) return;
     // The battle's fallback ball is accepted while no ball is equipped.
     bool fallback = Items.BallsList.empty() && id == kFallbackBall;
     if (!fallback && std::find(Items.BallsList.begin(), Items.BallsList.end(), id) == Items.BallsList.end())
@@ -168,6 +199,7 @@ void PlayerManager::OnEquipArmor(const EventParam& p) {
     const std::string& payload = p.Str();
     auto amp = payload.find('&');
     if (amp != std::string::npos) {
+        if (!Storable(Events::EquipArmor, payload.substr(0, amp))) return;
         std::optional<int> t = NumberOf(std::string_view(payload).substr(amp + 1));
         if (std::string* slot = t ? Items.ArmorWeared.Slot(*t) : nullptr) *slot = payload.substr(0, amp);
     } else {
@@ -178,6 +210,7 @@ void PlayerManager::OnEquipArmor(const EventParam& p) {
 }
 
 void PlayerManager::OnEquipHelmet(const EventParam& p) {
+    if (!Storable(Events::EquipHelmet, p.Str())) return;
     Items.ArmorWeared.HeadSetID = p.Str();
     Items.Save();
     EventManager::SendEvent(Events::PlayerArmorEquipped);
@@ -192,6 +225,7 @@ void PlayerManager::OnEquipSkillToSlot(const EventParam& p) {
         Log::Error("PlayerManager: \"EquipSkillToSlot\" payload \"{}\" has no slot number", payload);
         return;
     }
+    if (!Storable(Events::EquipSkillToSlot, payload.substr(0, amp))) return;
     Items.AddSkill(*slot, payload.substr(0, amp));
 }
 

@@ -19,6 +19,8 @@ public:
     static constexpr std::string_view kTrajectoryKey = "SettingsTrajectory";
     static constexpr std::string_view kSoundsKey = "SettingsSounds";
     static constexpr std::string_view kMusicKey = "SettingsMusic";
+    /// Engine store key where a stored "PlayerItems" that cannot be read is kept.
+    static constexpr std::string_view kUnreadableItemsKey = "PlayerItems.unreadable";
     /// The ball of a battle with no ball equipped.
     static constexpr std::string_view kFallbackBall = "frbl";
 
@@ -29,6 +31,8 @@ public:
     qm::PlayerItems PlayerItems;
     /// Catalogues a stored record is checked against; null means the authored ones.
     const Catalogues* Database = nullptr;
+    /// How completely `Database` was read; items of a catalogue not read in full are kept.
+    CataloguesRead DatabaseRead;
 
     static Signal<> onSettingsChanged;
     static int32_t trajectoryType;

@@ -103,7 +103,8 @@ void BackgroundsManager::ChangeBackground(int32_t index) {
 }
 
 void BackgroundsManager::Redraw(int32_t index) {
-    SetBackgroundImage(index);
+    // Drawing the default on a fresh installation is no choice: nothing is stored for it.
+    if (index != BackgroundImage() || Data_LoaderController::HasKey(kStoreKey)) SetBackgroundImage(index);
     const int32_t n = static_cast<int32_t>(BackgroundsSprites.size());
     const int32_t colors = static_cast<int32_t>(BackgroundsColors.size());
     const int kills = KillsThisBattle ? KillsThisBattle() : 0;

@@ -186,6 +186,11 @@ void DelayedEasyTween::Start() {
     });
 }
 
+// A name set after the component woke is picked up here.
+void EventEasyTween::Start() {
+    if (subscribed_.empty()) OnEnable();
+}
+
 void EventEasyTween::OnEnable() {
     if (EventName.empty()) return;
     subscribed_ = EventName;

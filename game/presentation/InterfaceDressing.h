@@ -108,6 +108,7 @@ public:
     QM_COMPONENT(EventEasyTween)
     std::string EventName;
     float Delay = 0;
+    void Start() override;
     void OnEnable() override;
     void OnDisable() override;
 

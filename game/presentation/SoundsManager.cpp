@@ -3,12 +3,13 @@
 #include <fmt/format.h>
 
 #include <fstream>
-#include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 
 #include "engine/audio/AudioSource.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/core/Engine.h"
+#include "engine/core/JsonReader.h"
 #include "engine/core/Log.h"
 #include "engine/tween/Tween.h"
 #include "game/core/EventManager.h"
@@ -46,18 +47,75 @@ float PitchJitter() { return 1.0f + kPitchJitter * (static_cast<float>(SoundRang
 // Music fades in and out instead of starting or stopping on a step.
 constexpr float kMusicFadeSeconds = 0.8f;
 
-std::vector<std::string> Strings(const nlohmann::json& j, const char* key) {
+constexpr std::size_t kMaxSounds = 1024;
+constexpr std::size_t kMaxClipsPerSound = 32;
+constexpr std::size_t kMaxEventsPerSound = 32;
+constexpr std::size_t kMaxMusicTracks = 64;
+
+// A list of non-empty texts; `paths` lists must name files inside the content folder.
+std::vector<std::string> Strings(JsonFields& f, const char* key, std::size_t max, bool paths) {
     std::vector<std::string> out;
-    if (!j.contains(key) || !j[key].is_array()) return out;
-    for (const auto& v : j[key])
-        if (v.is_string() && !v.get<std::string>().empty()) out.push_back(v.get<std::string>());
+    std::size_t n = 0;
+    const nlohmann::ordered_json* list = f.List(key, max, n);
+    for (std::size_t i = 0; list && i < n; ++i) {
+        const auto& v = (*list)[i];
+        if (!v.is_string() || v.get<std::string>().empty()) {
+            f.Error(fmt::format("{}[{}] must be a non-empty text", key, i));
+        } else if (paths && !PathStaysInside(v.get<std::string>())) {
+            f.Error(fmt::format("{}[{}] \"{}\" leaves the content folder", key, i, v.get<std::string>()));
+        } else {
+            out.push_back(v.get<std::string>());
+        }
+    }
     return out;
 }
 }  // namespace
 
 std::filesystem::path SoundsManager::DefaultTablePath() { return ContentDir() / "sounds" / "sounds.json"; }
 
+SoundTable ReadSoundTable(std::string_view text, std::string_view where, std::vector<std::string>& problems) {
+    SoundTable table;
+    std::string error;
+    std::optional<nlohmann::ordered_json> parsed = ParseContentJson(text, error);
+    if (!parsed || !parsed->is_object()) {
+        problems.push_back(fmt::format("{}: {}", where, parsed ? "not a JSON object" : error));
+        return table;
+    }
+    table.readable = true;
+    JsonFields f(*parsed, std::string(where), problems);
+    std::size_t n = 0;
+    const nlohmann::ordered_json* sounds = f.List("Sounds", kMaxSounds, n, true);
+    for (std::size_t i = 0; sounds && i < n; ++i) {
+        const auto& row = (*sounds)[i];
+        std::string rwhere = fmt::format("{}: Sounds[{}]", where, i);
+        if (row.is_object() && row.contains("Name") && row["Name"].is_string())
+            rwhere += fmt::format(" \"{}\"", row["Name"].get<std::string>());
+        JsonFields sf(row, rwhere, problems);
+        if (!row.is_object()) {
+            sf.Error("an entry must be an object");
+            continue;
+        }
+        SoundItem item;
+        if (!sf.Str("Name", item.Name, true, true)) continue;
+        if (sf.Str("Audio", item.Audio) && !item.Audio.empty() && !PathStaysInside(item.Audio)) {
+            sf.Error(fmt::format("\"Audio\" \"{}\" leaves the content folder", item.Audio));
+            item.Audio.clear();
+        }
+        item.RandomAudios = Strings(sf, "RandomAudios", kMaxClipsPerSound, true);
+        item.ConnectedEvents = Strings(sf, "ConnectedEvents", kMaxEventsPerSound, false);
+        sf.Float("Volume", item.Volume, 0, 4);
+        sf.Float("Pitch", item.Pitch, 0.05, 4);
+        sf.Leftovers();
+        table.Sounds.push_back(std::move(item));
+    }
+    table.MusicList = Strings(f, "MusicList", kMaxMusicTracks, true);
+    f.Float("MusicVolume", table.MusicVolume, 0, 4);
+    f.Leftovers();
+    return table;
+}
+
 bool SoundsManager::LoadTable(const std::filesystem::path& file) {
+    std::vector<std::string> problems;
     std::ifstream f(file, std::ios::binary);
     if (!f) {
         Log::Error("Sound table '{}' cannot be read", file.string());
@@ -65,27 +123,12 @@ bool SoundsManager::LoadTable(const std::filesystem::path& file) {
     }
     std::stringstream ss;
     ss << f.rdbuf();
-    nlohmann::json j = nlohmann::json::parse(ss.str(), nullptr, false);
-    if (j.is_discarded() || !j.is_object()) {
-        Log::Error("Sound table '{}' is not valid JSON", file.string());
-        return false;
-    }
-    if (j.contains("Sounds") && j["Sounds"].is_array()) {
-        for (const auto& s : j["Sounds"]) {
-            if (!s.is_object()) continue;
-            SoundItem item;
-            item.Name = s.value("Name", std::string());
-            item.Audio = s.contains("Audio") && s["Audio"].is_string() ? s["Audio"].get<std::string>() : "";
-            item.RandomAudios = Strings(s, "RandomAudios");
-            item.ConnectedEvents = Strings(s, "ConnectedEvents");
-            item.Volume = s.contains("Volume") && s["Volume"].is_number() ? s["Volume"].get<float>() : 1.0f;
-            item.Pitch = s.contains("Pitch") && s["Pitch"].is_number() ? s["Pitch"].get<float>() : 1.0f;
-            Sounds.push_back(std::move(item));
-        }
-    }
-    for (auto& m : Strings(j, "MusicList")) MusicList.push_back(std::move(m));
-    if (j.contains("MusicVolume") && j["MusicVolume"].is_number())
-        MusicVolume = j["MusicVolume"].get<float>();
+    SoundTable table = ReadSoundTable(ss.str(), file.string(), problems);
+    for (const auto& p : problems) Log::Error("Sound table {}", p);
+    if (!table.readable) return false;
+    for (auto& item : table.Sounds) Sounds.push_back(std::move(item));
+    for (auto& m : table.MusicList) MusicList.push_back(std::move(m));
+    MusicVolume = table.MusicVolume;
     return true;
 }
 

@@ -29,6 +29,18 @@ struct SoundItem {
     float Pitch = 1;
 };
 
+/// What a sound table file holds.
+struct SoundTable {
+    bool readable = false;  ///< the text was a JSON object
+    std::vector<SoundItem> Sounds;
+    std::vector<std::string> MusicList;
+    float MusicVolume = 1;
+};
+
+/// Reads a sound table. Faulty fields are reported as "<where>: Sounds[i] \"Name\": ..."
+/// and keep their defaults; an entry without a usable name is left out.
+SoundTable ReadSoundTable(std::string_view text, std::string_view where, std::vector<std::string>& problems);
+
 class SoundsManager : public Manager {
 public:
     QM_COMPONENT(SoundsManager)

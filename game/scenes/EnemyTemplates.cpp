@@ -117,6 +117,9 @@ std::unique_ptr<GameObject> ArrowTemplate(const ProjectileItem& row, bool spear)
     rb->SetBodyType(RigidbodyType2D::Kinematic);
     rb->SetMass(1);
     rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
+    // The battle is drawn three times larger than a figure's own units: a lighter fall keeps the
+    // arrow's arc as long as the field.
+    rb->SetGravityScale(0.4f);
     ArrowSimple* a = spear ? t->AddComponent<SpearSimple>() : t->AddComponent<ArrowSimple>();
     GameObject* shaft = t->CreateChild("Shaft");
     shaft->layer = Layers::Debris;
@@ -151,7 +154,7 @@ std::unique_ptr<GameObject> StoneTemplate(const std::string& sprite, float damag
     auto* rb = t->AddComponent<Rigidbody2D>();
     rb->SetBodyType(RigidbodyType2D::Kinematic);
     rb->SetMass(1);
-    rb->SetGravityScale(0.6f);
+    rb->SetGravityScale(0.5f);
     rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
     auto* col = t->AddComponent<CircleCollider2D>();
     col->SetRadius(0.9f);
@@ -263,7 +266,7 @@ void AddDefence(GameObject& root, std::string_view kind) {
         auto* t = d->AddComponent<EnemyCharacterDefenceTeleport>();
         t->CooldownTime = 6;
         t->DetectionRadius = 5;
-        t->DetectionHeight = 1.2f;
+        t->DetectionHeight = 3.5f;
         // Shooters land on the ground line somewhere in the right half.
         t->TeleportZone = {2, 0, 20, 0.01f};
         t->boxSize = {5, 7};
@@ -274,7 +277,7 @@ void AddDefence(GameObject& root, std::string_view kind) {
         auto* s = d->AddComponent<EnemyCharacterDefenceShield>();
         s->CooldownTime = 5;
         s->DetectionRadius = 5;
-        s->DetectionHeight = 1.2f;
+        s->DetectionHeight = 3.5f;
         s->ShieldPrefab = TemplateStore::Current().Get("EnemyShieldBubble");
     }
 }
@@ -289,6 +292,9 @@ std::unique_ptr<GameObject> ArcherTemplate(bool spear, int order) {
         s = t->AddComponent<EnemyArcherController>();
     ShooterNumbers(*s);
     GameObject* point = ChestEmitterPoint(*t, spear ? "SpearHolder" : "ArrowHolder", {0.3f, -0.35f});
+    // The holder copies arrows at its rotation without the figure's mirroring: turned round, they point
+    // at the mage.
+    point->transform().localRotation = 180;
     point->AddComponent<ArrowSpearHolder>()->Spear = spear;
     // The held spear is the projectile itself; the rig's look-alike would show twice.
     if (spear)
@@ -517,6 +523,9 @@ Spawned* MakeEntry(GameObject* parent, const json& j, int index) {
     s->MinScoreHelmet = Int(j, "MinScoreHelmet");
     s->HighScoreHelmet = Int(j, "HighScoreHelmet");
     s->kindName = j.value("Name", kind);
+    s->Health = j.value("Health", 0.0f);
+    s->Damage = j.value("Damage", 0.0f);
+    s->Accuracy = j.value("Accuracy", 0.0f);
     return s;
 }
 
@@ -564,6 +573,13 @@ EnemySpawner* BuildEnemySpawner(Scene& s, std::string_view data) {
         }
     }
     return spawner;
+}
+
+std::string EnemySummaryJson() {
+    json spawns = json::object(), deaths = json::object();
+    for (const auto& [kind, n] : EnemySpawner::spawnsByKind) spawns[kind] = n;
+    for (const auto& [cause, n] : BattleCauses::Deaths()) deaths[cause] = n;
+    return ",\"enemy_spawns\":" + spawns.dump() + ",\"death_causes\":" + deaths.dump();
 }
 
 // ---------------------------------------------------------------- tutorial

@@ -24,6 +24,9 @@ GameObject* EnemyTemplate(std::string_view name);
 /// when the data cannot be read.
 EnemySpawner* BuildEnemySpawner(Scene& s, std::string_view data = "battle");
 
+/// Summary members (with a leading comma): spawns by kind and the mage's deaths by what struck it last.
+std::string EnemySummaryJson();
+
 /// Whether this player still has the tutorial ahead (no lifetime kill and no finished tutorial).
 bool TutorialDue();
 /// The practice dummy, its hit label and the aiming hint on `hud`; holds `spawner` back until the

@@ -29,6 +29,7 @@
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
+#include "game/scenes/SkillTemplates.h"
 #include "game/scenes/Templates.h"
 #include "game/shop/ShopBuilders.h"
 
@@ -209,10 +210,11 @@ void BuildGameScene(Scene& s) {
     hm->Healthbar = health;
     hm->PlayerController = mage->GetComponent<PlayerMageController>();
     hud->transform().Find("ChargeGauge")->gameObject()->AddComponent<ChargeMeter>()->slider = charge;
+    BuildBattleSkills(s, mage, hud);
     if (TutorialDue()) BuildTutorial(s, hud, spawner);
     AddBattleUi(s);
     AddBattleSelectors(hud);
-    AddBattleMoneyCounter(hud, {1, 1}, {-20, -40});
+    AddBattleMoneyCounter(hud, {1, 1}, {-120, -40});  // left of the pause button
 }
 
 }  // namespace qm::game

@@ -10,6 +10,7 @@
 #include "engine/core/Paths.h"
 #include "engine/prefs/PreferenceStore.h"
 #include "engine/render/RenderSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/EventSystem.h"
 #include "engine/ui/Graphic.h"
@@ -46,9 +47,10 @@ void ReadBuildSettings() {
 bool Boot(Engine& engine, const BootOptions& opt) {
     // The store first: every manager may read progress in its Init.
     auto opened = PreferenceStore::Open(Paths::DataDir());
-    if (opened.status == PrefsOpenStatus::InMemory)
-        Log::Error("Progress cannot be saved this run: the data folder {} is not writable",
-                   Paths::DataDir().string());
+    if (opened.status == PrefsOpenStatus::InMemory || opened.status == PrefsOpenStatus::ReadOnly) {
+        Data_LoaderController::saveBlockedReason = opened.reason;
+        Log::Error("Progress cannot be saved this run: {}", opened.reason);
+    }
     PreferenceStore::SetCurrent(std::move(opened.store));
     Data_LoaderController::Init();
 
@@ -62,6 +64,8 @@ bool Boot(Engine& engine, const BootOptions& opt) {
         Log::Error("No renderer could be opened");
         if (!opt.headless) return false;
     }
+    // The menu's atlas pages decode in the background while the rest of start-up runs.
+    if (!opt.headless) Sprites::Prefetch("ui");
 
     AudioOptions ao;
     ao.nullDevice = opt.headless;

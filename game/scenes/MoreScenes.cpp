@@ -7,11 +7,13 @@
 #include "game/presentation/MenuNavigator.h"
 #include "game/scenes/BattleProbe.h"
 #include "game/scenes/BattleUi.h"
+#include "game/scenes/EnemyTemplates.h"
 #include "game/scenes/Gallery.h"
 #include "game/scenes/GameScene.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/TestScene.h"
+#include "game/skills/SkillButtons.h"
 
 namespace qm::game {
 
@@ -24,9 +26,10 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
     BattleProbe* p = BattleProbe::instance.get();
     if (!p) return {};
     return fmt::format(
-        "\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}", p->shots,
-        p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
-        p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null"));
+               "\"shots\":{},\"hits\":{},\"headshots\":{},\"kills\":{},\"mage_died\":{},\"died_at\":{}",
+               p->shots, p->hits, p->headshots, p->kills, p->mageDied ? "true" : "false",
+               p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null")) +
+           ",\"skill_uses\":" + SkillButtonController::UsesJson() + EnemySummaryJson();
 }
 
 void HandleBackKey() {

@@ -2,9 +2,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/render/Camera.h"
+#include "engine/render/RenderSystem.h"
+#include "engine/render/Sprite.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
+#include "game/core/Data_LoaderController.h"
 #include "game/core/EventManager.h"
 #include "game/core/InitController.h"
 #include "game/core/Manager.h"
@@ -68,6 +71,15 @@ void AddManagersHolder(Scene& s) {
     AddGameManagers(holder);
 }
 
+// Tells the player, on every menu screen, that this run's progress will not be kept.
+void AddSaveNotice(Scene& s) {
+    if (Data_LoaderController::saveBlockedReason.empty()) return;
+    GameObject* canvas = AddCanvas(s, "SaveNoticeCanvas", 29000);
+    AddLabel(canvas, "SaveNotice",
+             "Progress cannot be saved this run: " + Data_LoaderController::saveBlockedReason, 20,
+             {0.5f, 1.0f}, {0, -24}, {1240, 40}, Color::FromHex("#ffb347"));
+}
+
 void BuildInitScene(Scene& s) {
     AddCamera(s, Color::FromHex("#101018"));
     AddManagersHolder(s);
@@ -82,6 +94,7 @@ void BuildInitScene(Scene& s) {
     AddLabel(canvas, "Loading", "...", 28, {0.5f, 0.25f}, {0, 0}, {400, 60}, Color::FromHex("#c9d3e0"));
     GameObject* init = s.CreateObject("InitController");
     init->AddComponent<InitController>()->logging = true;
+    AddSaveNotice(s);
 }
 
 void BuildMainScene(Scene& s) {
@@ -89,6 +102,11 @@ void BuildMainScene(Scene& s) {
     cam->transform().localPosition = {0, 9, -10};
     AddManagersHolder(s);
     BuildMainMenu(s);
+    AddSaveNotice(s);
+    // A battle is the likely next scene: its pages decode in the background while the menu shows.
+    if (auto* rs = Engine::Current().FindSystem<RenderSystem>();
+        rs && rs->initialised() && rs->drawEveryFrame())
+        Sprites::Prefetch("battle");
 }
 
 }  // namespace qm::game

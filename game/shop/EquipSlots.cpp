@@ -53,7 +53,7 @@ void StaffEquipSlot::Select() {
 
 void StaffEquipSlotsController::Start() {
     Scene* s = Engine::Current().activeScene();
-    isInGame = !s || s->name() != "MainScene";
+    isInGame = !s || s->name() != menuScene;
     if (isInGame && PlayerManager::Items.StaffsList().size() <= 1) {
         Destroy(gameObject());
         return;

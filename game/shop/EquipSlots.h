@@ -38,6 +38,8 @@ public:
     QM_COMPONENT(StaffEquipSlotsController)
     std::vector<Ref<StaffEquipSlot>> Slots;
     bool isInGame = false;
+    /// The scene in which the slots are the shop's (removable) ones.
+    std::string menuScene = "MainScene";
     void Start() override;
     void OnEnable() override;
     void OnDisable() override;

@@ -44,7 +44,7 @@ ShopItem::ShopItem(const ShopItem& o)
       Name(o.Name),
       Price(o.Price),
       Description(o.Description),
-      Info(std::make_shared<ItemInfo>(*o.Info)),
+      Info(std::make_shared<ItemInfo>()),
       isClone(o.isClone) {}
 
 namespace {
@@ -58,6 +58,7 @@ void SetShown(const Ref<Button>& b, bool on) {
 
 void ShopItem::Init() {
     Info->Controller = this;
+    Info->controllerAlive = LifeToken();
     if (PriceLabel)
         if (auto* t = PriceLabel->GetComponentInChildren<Text>(true)) t->SetText(std::to_string(Price));
     SetElementsVisibility();
@@ -137,9 +138,11 @@ void ShopItem::ShowState(CardState s) {
 void ShopItem::InfoButtonClick() { ShowInfo(); }
 
 void ShopItem::ShowInfo() {
-    std::shared_ptr<ItemInfo> info = Info;
-    ExtensionMethods::InvokeNextFrame(
-        this, [info] { EventManager::SendEvent(Events::ShowItemInfo, EventParam::Record(info)); });
+    // The card is looked up again then: it holds the record, and may be gone by then.
+    Ref<ShopItem> self(this);
+    ExtensionMethods::InvokeNextFrame(this, [self] {
+        if (self) EventManager::SendEvent(Events::ShowItemInfo, EventParam::Record(self->Info));
+    });
 }
 
 void ShopItem::ShowCoinShop() {
@@ -232,10 +235,14 @@ void ShopItemInfoController::OnShow(const EventParam& p) {
     auto* rec = p.AsRecord<std::shared_ptr<ItemInfo>>();
     if (!rec || !*rec) return;
     if (routine_) StopRoutine(routine_);
-    routine_ = StartRoutine(Show(*rec));
+    // Handed over through a member: a by-value routine parameter is not reliably copied into
+    // the routine's frame by every compiler.
+    pending_ = *rec;
+    routine_ = StartRoutine(Show());
 }
 
-Routine ShopItemInfoController::Show(std::shared_ptr<ItemInfo> info) {
+Routine ShopItemInfoController::Show() {
+    std::shared_ptr<ItemInfo> info = std::move(pending_);
     transform().localScale = {1, 1, 1};
     if (UpgradeButton) {
         UpgradeButton->onClick.RemoveAllListeners();
@@ -245,12 +252,16 @@ Routine ShopItemInfoController::Show(std::shared_ptr<ItemInfo> info) {
 
     // Names from the string table may arrive later; after a while the panel shows what it has.
     const double giveUp = Engine::Current().unscaledTime() + kNameWait;
-    co_await WaitUntil([info, giveUp] {
-        return !info->Controller || !info->Controller->Name.empty() ||
-               Engine::Current().unscaledTime() >= giveUp;
+    // Only plain values in the awaited condition: a temporary awaiter holding owners is not
+    // destroyed reliably by every compiler, and `info` keeps the record alive meanwhile.
+    ItemInfo* raw = info.get();
+    co_await WaitUntil([raw, giveUp] {
+        ShopItem* c = raw->controller();
+        return !c || !c->Name.empty() || Engine::Current().unscaledTime() >= giveUp;
     });
-    ShopItem* card = info->Controller.get();
+    ShopItem* card = info->controller();
     if (!card) co_return;
+    if (!PriceText && PriceHolder) PriceText = PriceHolder->GetComponentInChildren<Text>(true);
     shown_ = card;
     if (TextName) TextName->SetText(card->Name);
     if (TextDescription) TextDescription->SetText(card->Description);
@@ -272,7 +283,8 @@ Routine ShopItemInfoController::Show(std::shared_ptr<ItemInfo> info) {
             item->isClone = true;
             item->Init();
             card->Init();
-            item->Info = card->Info;
+            // The copy acts for the described card: same controller, same upgrade offer.
+            *item->Info = *card->Info;
         }
         // The enlarged card itself does nothing when tapped; its working buttons grow a little.
         std::vector<Button*> all = copy->GetComponentsInChildren<Button>(true);

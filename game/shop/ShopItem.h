@@ -27,7 +27,10 @@ struct ItemInfo {
     std::function<void()> EquipButtonAction;
     /// Null when there is no upgrade.
     std::function<void()> UpgradeButtonAction;
-    Ref<ShopItem> Controller;
+    /// The described card (use controller(): empty once the card is destroyed).
+    ShopItem* Controller = nullptr;
+    std::weak_ptr<char> controllerAlive;
+    ShopItem* controller() const { return controllerAlive.expired() ? nullptr : Controller; }
     float UpgradePrice = 0;
 };
 
@@ -61,7 +64,8 @@ public:
     static bool isNoMoney();
 
     ShopItem() = default;
-    /// A copy gets its own information record; the panel shares it on purpose afterwards.
+    /// A copy gets its own, empty information record (Init fills it); the panel shares the
+    /// described card's record on purpose afterwards.
     ShopItem(const ShopItem& o);
 
     virtual void Init();
@@ -216,7 +220,8 @@ public:
 private:
     void OnShow(const EventParam& p);
     void OnHide();
-    Routine Show(std::shared_ptr<ItemInfo> info);
+    Routine Show();
+    std::shared_ptr<ItemInfo> pending_;
     RoutineId routine_ = 0;
     Ref<ShopItem> shown_;
 };

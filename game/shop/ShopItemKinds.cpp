@@ -117,13 +117,8 @@ void ShopItemBall::Init() {
 void ShopItemBall::SetElementsVisibility() {
     ShopItem::SetElementsVisibility();
     if (!_ball) return;
-    if (_ball->isBought) {
-        if (EquipButton) EquipButton->gameObject()->SetActive(true);
-    } else {
-        if (BuyButton) BuyButton->gameObject()->SetActive(true);
-        if (PriceLabel) PriceLabel->SetActive(true);
-    }
-    if (Holds(PlayerManager::Items.BallsList, BallID)) SetEquipped();
+    // The common rule: a ball removed from its slot must lose its equipped frame and button too.
+    ShowState(StateFor(_ball->isBought, Holds(PlayerManager::Items.BallsList, BallID)));
 }
 
 void ShopItemBall::Buy() {

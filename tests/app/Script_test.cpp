@@ -48,7 +48,9 @@ protected:
         });
         ASSERT_TRUE(engine.LoadSceneNow("S"));
     }
-    int Run(const std::vector<std::string>& lines) { return app::RunScriptLines(engine, lines, out); }
+    int Run(const std::vector<std::string>& lines, const app::ScriptOptions& opt = {}) {
+        return app::RunScriptLines(engine, lines, out, opt);
+    }
     Engine engine{EngineConfig{.virtualClock = true}};
     Recorder* rec = nullptr;
     int clicks = 0;
@@ -81,8 +83,17 @@ TEST_F(Script, BadLinesStopWithTheirLineNumber) {
     for (const Case& c : std::vector<Case>{{"jump 3", "unknown command"},
                                            {"wait soon", "usage: wait"},
                                            {"send Ping int:x", "bad payload"},
+                                           {"send Ping int:1e300", "whole number from -2147483648"},
+                                           {"send Ping int:-1e19", "whole number from -2147483648"},
+                                           {"send Ping int:2147483648", "whole number from -2147483648"},
+                                           {"send Ping \xff", "not valid UTF-8"},
+                                           {"\xff", "not valid UTF-8"},
+                                           {"send Ping caf\xc3", "not valid UTF-8"},
+                                           {"send Ping \xed\xa0\x80", "not valid UTF-8"},
                                            {"drag 1 2 3", "usage: drag"},
-                                           {"tap Nobody", "no active button"},
+                                           {"tap Nobody", "active buttons: Go"},
+                                           {"move 1 1", "move without a press"},
+                                           {"release", "release without a press"},
                                            {"scene Nowhere", "unknown scene"}}) {
         out.str("");
         EXPECT_EQ(Run({"wait 0", c.line, "send Ping never"}), 2) << c.line;
@@ -90,6 +101,52 @@ TEST_F(Script, BadLinesStopWithTheirLineNumber) {
         EXPECT_NE(out.str().find(c.why), std::string::npos) << out.str();
     }
     EXPECT_TRUE(rec->got.empty()) << "nothing after a bad line runs";
+}
+
+TEST_F(Script, IntPayloadsReachTheirLimitsExactly) {
+    ASSERT_EQ(Run({"send Ping int:2147483647", "send Ping int:-2147483648", "send Ping caf\xc3\xa9"}), 0)
+        << out.str();
+    EXPECT_EQ(rec->got, (std::vector<std::string>{"int:2147483647", "int:-2147483648", "\"caf\xc3\xa9\""}));
+}
+
+TEST_F(Script, WaitsAreBoundedByTheEndOfTheRun) {
+    app::ScriptOptions opt;
+    opt.endTime = 5;
+    EXPECT_EQ(Run({"wait 4", "wait 1e12"}, opt), 2);
+    EXPECT_NE(out.str().find("\"line\":2,\"error\":\"wait 1e12 goes past the end of the run at 5 s"),
+              std::string::npos)
+        << out.str();
+    EXPECT_NEAR(engine.unscaledTime(), 4, 0.05) << "the refused wait ran no frames";
+}
+
+TEST_F(Script, AStopRequestEndsALongWaitAtTheNextFrame) {
+    app::ScriptOptions opt;
+    int frames = 0;
+    opt.frame = [&] {
+        engine.Frame();
+        if (++frames == 30) engine.quitRequested = true;
+    };
+    EXPECT_EQ(Run({"wait 3000", "send Ping never"}, opt), 0);
+    EXPECT_EQ(frames, 30);
+    EXPECT_TRUE(rec->got.empty()) << "nothing after the stop runs";
+    EXPECT_NE(out.str().find("\"stopped\""), std::string::npos) << out.str();
+}
+
+TEST_F(Script, APressCanBeHeldWhileTimePasses) {
+    ASSERT_EQ(Run({"press -1 0", "move -2 -1 0.2", "wait 0.5", "where", "release"}), 0) << out.str();
+    EXPECT_EQ(rec->got.size(), 0u);
+    // Every line reports; the pointer stays where the move left it until the release.
+    EXPECT_NE(out.str().find("\"cmd\":\"release\",\"t\""), std::string::npos) << out.str();
+    EXPECT_NE(out.str().find("\"at\":[-2.00,-1.00]}"), std::string::npos) << out.str();
+    EXPECT_EQ(Run({"press 0 0", "press 1 1"}), 2) << "one press at a time";
+    EXPECT_EQ(Run({"press 0 0", "drag 0 0 1 1 0"}), 2) << "no drag while a press is held";
+}
+
+TEST_F(Script, WhereNamesTheMageEnemiesAndTapZone) {
+    ASSERT_EQ(Run({"where"}), 0) << out.str();
+    // This scene has none of them: each is reported empty rather than left out.
+    EXPECT_NE(out.str().find("\"mage\":null,\"enemies\":[],\"tap_zone\":null"), std::string::npos)
+        << out.str();
 }
 
 TEST_F(Script, DragGoesThroughThePointerPath) {

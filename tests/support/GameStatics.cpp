@@ -6,16 +6,22 @@
 #include "game/core/ScenesLoadManager.h"
 #include "game/core/ScenesLoader.h"
 #include "game/core/TimeManager.h"
+#include "game/enemies/Spawning.h"
+#include "game/platform/Interstitial.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/StickmanSpritesManager.h"
 #include "game/player/buffs/BuffsManager.h"
 #include "game/presentation/SoundsManager.h"
+#include "game/progress/GameOver.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/projectiles/BallEffects.h"
 #include "game/projectiles/DamageReactions.h"
 #include "game/projectiles/ParametrLevel.h"
 #include "game/projectiles/ProjectileFx.h"
 #include "game/scenes/BattleProbe.h"
+#include "game/scenes/BattleUi.h"
+#include "game/skills/SkillButtons.h"
 
 namespace qm::test {
 
@@ -51,8 +57,20 @@ void ResetGameStatics() {
     CharacterEnemy::ResetStatics();
     PlayerMageController::isDrawing = false;
 
+    // platform, progress
+    Interstitial::ResetStatics();
+    StatisticsManager::ResetStatics();
+    GameOverWindowController::ResetStatics();
+    ButtonContinueGame::ResetStatics();
+
+    // enemies, skills
+    EnemySpawner::ResetStatics();
+    TutorialDummy::ResetStatics();
+    SkillButtonController::ResetStatics();
+
     // scenes
     game::BattleProbe::instance = nullptr;
+    game::BattleSession::ResetStatics();
 }
 
 }  // namespace qm::test

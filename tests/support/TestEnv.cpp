@@ -1,6 +1,6 @@
 // Every test program runs with the same surroundings, however it is started
-// (ctest, a debugger, by hand): off-screen video, no sound device, and the
-// project's content folders.
+// (ctest, a debugger, by hand): off-screen video, no sound device, the project's
+// content folders, and no world-time request (tests never reach the network).
 #include <cstdlib>
 
 namespace {
@@ -9,6 +9,7 @@ const bool g_env = [] {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     setenv("QM_CONTENT_DIR", QM_SOURCE_DIR "/content", 0);
     setenv("QM_BUILD_CONTENT_DIR", QM_BINARY_DIR "/content", 0);
+    setenv("QM_WORLD_TIME", "off", 0);
     return true;
 }();
 }  // namespace

@@ -63,7 +63,7 @@ TEST_F(AtlasFixture, IndexNamesSpritesByPathAndCarriesPivotSizeAndBorder) {
     const json j = Index();
     EXPECT_DOUBLE_EQ(j["meta"]["scale"].get<double>(), 2.0);
     EXPECT_DOUBLE_EQ(j["meta"]["ppu"].get<double>(), 200.0);
-    ASSERT_EQ(j["meta"]["pages"].size(), 1u);
+    ASSERT_EQ(j["meta"]["pages"].size(), 2u);  // battle figures, and the rest
 
     const json& head = j["sprites"]["figures/mage/head"];
     EXPECT_EQ(head["w"], 80);
@@ -79,9 +79,10 @@ TEST_F(AtlasFixture, IndexNamesSpritesByPathAndCarriesPivotSizeAndBorder) {
 TEST_F(AtlasFixture, PagePixelsMatchTheIndexAndEdgesAreExtruded) {
     ASSERT_TRUE(BuildAtlas(opt_).ok);
     const json j = Index();
-    const Image page = LoadPng((fs::path(opt_.outDir) / "atlas_0.png").string());
-    ASSERT_FALSE(page.Empty());
     const json& box = j["sprites"]["box"];
+    const std::string file = j["meta"]["pages"][box["page"].get<size_t>()];
+    const Image page = LoadPng((fs::path(opt_.outDir) / file).string());
+    ASSERT_FALSE(page.Empty());
     const int x = box["x"], y = box["y"], w = box["w"], h = box["h"];
     const uint32_t red = 0xffff0000u;  // opaque red, ARGB
     EXPECT_EQ(page.At(x, y), red);
@@ -90,6 +91,35 @@ TEST_F(AtlasFixture, PagePixelsMatchTheIndexAndEdgesAreExtruded) {
     EXPECT_EQ(page.At(x - 1, y), red);
     EXPECT_EQ(page.At(x - 2, y - 2), red);
     EXPECT_EQ(page.At(x + w + 1, y + h + 1), red);
+}
+
+TEST_F(AtlasFixture, PagesAreSplitByUseAndEachBackgroundStandsAlone) {
+    Svg("effects/spark.svg", R"(width="20" height="20")", "#ffee00");
+    Svg("backgrounds/bg_1.svg", R"(width="300" height="100")", "#3355aa");
+    Svg("backgrounds/bg_2.svg", R"(width="300" height="100")", "#aa5533");
+    Svg("items/staff.svg", R"(width="20" height="90")", "#775522");
+    const auto rep = BuildAtlas(opt_);
+    ASSERT_TRUE(rep.ok) << (rep.problems.empty() ? "" : rep.problems[0]);
+    const json j = Index();
+    const json& groups = j["meta"]["groups"];
+    ASSERT_EQ(groups.size(), j["meta"]["pages"].size());
+    auto groupOf = [&](const std::string& sprite) {
+        return groups[j["sprites"][sprite]["page"].get<size_t>()].get<std::string>();
+    };
+    EXPECT_EQ(groupOf("figures/mage/head"), "battle");
+    EXPECT_EQ(groupOf("effects/spark"), "battle");
+    EXPECT_EQ(groupOf("ui/panel"), "ui");
+    EXPECT_EQ(groupOf("items/staff"), "ui");
+    EXPECT_EQ(groupOf("box"), "ui");
+    EXPECT_EQ(groupOf("backgrounds/bg_1"), "background:bg_1");
+    EXPECT_EQ(groupOf("backgrounds/bg_2"), "background:bg_2");
+    // A background's page holds it alone, cropped to its size plus padding.
+    const Image bg = LoadPng(
+        (fs::path(opt_.outDir) /
+         j["meta"]["pages"][j["sprites"]["backgrounds/bg_2"]["page"].get<size_t>()].get<std::string>())
+            .string());
+    EXPECT_EQ(bg.width, 304);
+    EXPECT_EQ(bg.height, 104);
 }
 
 TEST_F(AtlasFixture, UnchangedArtIsSkippedAndChangesRebuildWithTheCache) {

@@ -78,3 +78,33 @@ TEST(Packer, OversizedAndEmptyRectsAreLeftOutWithoutHarmingOthers) {
     EXPECT_GE(r.placements[0].page, 0);
     EXPECT_GE(r.placements[3].page, 0);
 }
+
+// A wide page invites long empty strips; the packer should find a layout that wastes little.
+TEST(Packer, MixedSpritesPackTightlyOnOnePage) {
+    struct Case {
+        unsigned seed;
+        int count, minSide, maxSide;
+        double maxWaste;  // empty share of the page
+    };
+    const Case cases[] = {
+        {5, 200, 10, 120, 0.15},
+        {6, 60, 40, 300, 0.20},
+        {7, 12, 150, 500, 0.30},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        std::mt19937 rng(c.seed);
+        std::uniform_int_distribution<int> side(c.minSide, c.maxSide);
+        std::vector<PackSize> sizes;
+        double used = 0;
+        for (int i = 0; i < c.count; ++i) {
+            sizes.push_back({side(rng), side(rng)});
+            used += static_cast<double>(sizes.back().w) * sizes.back().h;
+        }
+        const auto r = PackRects(sizes, 4096, 4096);
+        ExpectValidPacking(sizes, r, 4096, 4096);
+        ASSERT_EQ(r.pages.size(), 1u);
+        const double area = static_cast<double>(r.pages[0].width) * r.pages[0].height;
+        EXPECT_LE(1 - used / area, c.maxWaste) << r.pages[0].width << "x" << r.pages[0].height;
+    }
+}

@@ -22,9 +22,6 @@ std::string Read(const fs::path& p) {
 
 // Sounds whose callers are not built yet. When one of them gets its caller, take it off this list.
 const std::set<std::string> kNotBuiltYet = {
-    // shop, settings and battle buttons
-    "ButtonClick", "ButtonPlayClick", "ButtonShopBuy", "ButtonShopEquip", "ButtonShopUnequip",
-    "ButtonShopUpgrade",
     // enemy kinds and their defences
     "BowPull", "SwordBlow", "OrkBlow", "ShieldBlock", "ShieldWoodHit", "ShieldCrack", "ShieldBreak",
     "HelmetDeflect", "HelmetBreak", "BombFuse", "EnemyShieldUp",

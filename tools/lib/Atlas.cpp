@@ -72,6 +72,15 @@ std::string SpriteNameFor(const std::string& relativePath) {
     return s;
 }
 
+std::string AtlasGroupFor(const std::string& spriteName) {
+    const auto slash = spriteName.find('/');
+    const std::string top = spriteName.substr(0, slash);
+    if (top == "backgrounds")
+        return "background:" + spriteName.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (top == "figures" || top == "effects") return "battle";
+    return "ui";
+}
+
 std::vector<std::string> ListSvgs(const std::string& artDir) {
     std::vector<std::string> out;
     std::error_code ec;
@@ -88,10 +97,15 @@ std::vector<std::string> ListSvgs(const std::string& artDir) {
 bool AtlasUpToDate(const AtlasOptions& opt) {
     const fs::path index = fs::path(opt.outDir) / "atlas.json";
     json j;
-    if (!ReadJson(index, j) || !j.contains("meta") || !j.contains("sprites")) return false;
-    if (std::abs(j["meta"].value("scale", -1.0) - opt.scale) > 1e-9) return false;
-    for (const auto& page : j["meta"].value("pages", json::array()))
-        if (!fs::exists(fs::path(opt.outDir) / page.get<std::string>())) return false;
+    if (!ReadJson(index, j) || !j.contains("meta") || !j["meta"].is_object() || !j.contains("sprites") ||
+        !j["sprites"].is_object())
+        return false;
+    const json& meta = j["meta"];
+    if (!meta.contains("scale") || !meta["scale"].is_number() || !meta.contains("groups")) return false;
+    if (std::abs(meta["scale"].get<double>() - opt.scale) > 1e-9) return false;
+    if (!meta.contains("pages") || !meta["pages"].is_array()) return false;
+    for (const auto& page : meta["pages"])
+        if (!page.is_string() || !fs::exists(fs::path(opt.outDir) / page.get<std::string>())) return false;
     const int64_t built = MTimeOf(index);
     const auto svgs = ListSvgs(opt.artDir);
     if (svgs.size() != j["sprites"].size()) return false;  // a file was added or removed
@@ -177,36 +191,47 @@ AtlasReport BuildAtlas(const AtlasOptions& opt) {
         sprites.push_back(std::move(s));
     }
 
-    std::vector<PackSize> sizes;
-    sizes.reserve(sprites.size());
-    for (const auto& s : sprites)
-        sizes.push_back({s.image.width + 2 * opt.padding, s.image.height + 2 * opt.padding});
-    const PackResult packed = PackRects(sizes, opt.maxPage, opt.maxPage);
-
+    // One set of pages per use, so a scene decodes only what it shows.
+    std::map<std::string, std::vector<size_t>> groups;
+    for (size_t i = 0; i < sprites.size(); ++i) groups[AtlasGroupFor(sprites[i].name)].push_back(i);
     std::vector<Image> pages;
-    for (const auto& p : packed.pages) pages.emplace_back(p.width, p.height);
+    std::vector<std::string> pageGroups;
     json jsprites = json::object();
-    for (size_t i = 0; i < sprites.size(); ++i) {
-        const Sprite& s = sprites[i];
-        const PackPlacement& pl = packed.placements[i];
-        if (pl.page < 0) {
-            rep.problems.push_back(fmt::format("{}: could not be placed on an atlas page", s.file));
-            continue;
+    for (const auto& [group, members] : groups) {
+        std::vector<PackSize> sizes;
+        sizes.reserve(members.size());
+        for (size_t i : members)
+            sizes.push_back(
+                {sprites[i].image.width + 2 * opt.padding, sprites[i].image.height + 2 * opt.padding});
+        const PackResult packed = PackRects(sizes, opt.maxPage, opt.maxPage);
+        const size_t first = pages.size();
+        for (const auto& p : packed.pages) {
+            pages.emplace_back(p.width, p.height);
+            pageGroups.push_back(group);
         }
-        const int x = pl.x + opt.padding, y = pl.y + opt.padding;
-        BlitExtruded(pages[static_cast<size_t>(pl.page)], s.image, x, y, opt.padding);
-        json e = {{"page", pl.page},
-                  {"x", x},
-                  {"y", y},
-                  {"w", s.image.width},
-                  {"h", s.image.height},
-                  {"pivot", {s.info.pivot[0], s.info.pivot[1]}},
-                  {"size", {s.info.width / 100.0, s.info.height / 100.0}}};
-        const auto b = s.info.border.value_or(std::array<double, 4>{0, 0, 0, 0});
-        e["border"] = {std::lround(b[0] * s.appliedScale), std::lround(b[1] * s.appliedScale),
-                       std::lround(b[2] * s.appliedScale), std::lround(b[3] * s.appliedScale)};
-        if (std::abs(s.appliedScale - opt.scale) > 1e-9) e["ppu"] = s.appliedScale * 100.0;
-        jsprites[s.name] = e;
+        for (size_t k = 0; k < members.size(); ++k) {
+            const Sprite& s = sprites[members[k]];
+            const PackPlacement& pl = packed.placements[k];
+            if (pl.page < 0) {
+                rep.problems.push_back(fmt::format("{}: could not be placed on an atlas page", s.file));
+                continue;
+            }
+            const size_t page = first + static_cast<size_t>(pl.page);
+            const int x = pl.x + opt.padding, y = pl.y + opt.padding;
+            BlitExtruded(pages[page], s.image, x, y, opt.padding);
+            json e = {{"page", page},
+                      {"x", x},
+                      {"y", y},
+                      {"w", s.image.width},
+                      {"h", s.image.height},
+                      {"pivot", {s.info.pivot[0], s.info.pivot[1]}},
+                      {"size", {s.info.width / 100.0, s.info.height / 100.0}}};
+            const auto b = s.info.border.value_or(std::array<double, 4>{0, 0, 0, 0});
+            e["border"] = {std::lround(b[0] * s.appliedScale), std::lround(b[1] * s.appliedScale),
+                           std::lround(b[2] * s.appliedScale), std::lround(b[3] * s.appliedScale)};
+            if (std::abs(s.appliedScale - opt.scale) > 1e-9) e["ppu"] = s.appliedScale * 100.0;
+            jsprites[s.name] = e;
+        }
     }
 
     json pageNames = json::array();
@@ -229,8 +254,10 @@ AtlasReport BuildAtlas(const AtlasOptions& opt) {
         fs::remove(stale, ec);
     }
 
-    json index = {{"meta", {{"scale", opt.scale}, {"ppu", 100.0 * opt.scale}, {"pages", pageNames}}},
-                  {"sprites", jsprites}};
+    json index = {
+        {"meta",
+         {{"scale", opt.scale}, {"ppu", 100.0 * opt.scale}, {"pages", pageNames}, {"groups", pageGroups}}},
+        {"sprites", jsprites}};
     if (!WriteTextAtomically(fs::path(opt.outDir) / "atlas.json", index.dump())) {
         rep.problems.push_back(fmt::format("{}/atlas.json: cannot write index", opt.outDir));
         ok = false;

@@ -29,6 +29,10 @@ struct AtlasReport {
 /// Sprite name of an SVG path relative to the art folder: "figures/mage/head.svg" -> "figures/mage/head".
 std::string SpriteNameFor(const std::string& relativePath);
 
+/// The page set a sprite goes on: "battle" (figures and effects), "background:NAME" (each
+/// background alone, since a scene shows one) or "ui" (everything else).
+std::string AtlasGroupFor(const std::string& spriteName);
+
 /// Every SVG under artDir, relative paths with '/' separators, sorted.
 std::vector<std::string> ListSvgs(const std::string& artDir);
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <climits>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
 
 namespace qm::tools {
@@ -19,15 +21,19 @@ class MaxRectsPage {
 public:
     MaxRectsPage(int w, int h) { free_.push_back({0, 0, w, h}); }
 
-    // Best short side fit; returns false when nothing fits.
-    bool Find(int w, int h, Rect& out, int& score) const {
+    // Best short side fit, or lowest-then-leftmost; returns false when nothing fits.
+    bool Find(int w, int h, Rect& out, int& score, bool bottomLeft = false) const {
         score = INT_MAX;
         int second = INT_MAX;
         bool found = false;
         for (const Rect& f : free_) {
             if (f.w < w || f.h < h) continue;
             const int leftoverW = f.w - w, leftoverH = f.h - h;
-            const int shortSide = std::min(leftoverW, leftoverH), longSide = std::max(leftoverW, leftoverH);
+            int shortSide = std::min(leftoverW, leftoverH), longSide = std::max(leftoverW, leftoverH);
+            if (bottomLeft) {
+                shortSide = f.y + h;
+                longSide = f.x;
+            }
             if (shortSide < score || (shortSide == score && longSide < second)) {
                 out = {f.x, f.y, w, h};
                 score = shortSide;
@@ -79,7 +85,9 @@ int RoundUp4(int v) { return (v + 3) / 4 * 4; }
 
 }  // namespace
 
-PackResult PackRects(const std::vector<PackSize>& sizes, int maxW, int maxH) {
+namespace {
+
+PackResult PackWithin(const std::vector<PackSize>& sizes, int maxW, int maxH, int limitW, bool bottomLeft) {
     PackResult res;
     res.placements.assign(sizes.size(), {});
     std::vector<size_t> order(sizes.size());
@@ -94,22 +102,24 @@ PackResult PackRects(const std::vector<PackSize>& sizes, int maxW, int maxH) {
     for (size_t i : order) {
         const PackSize s = sizes[i];
         if (s.w <= 0 || s.h <= 0 || s.w > maxW || s.h > maxH) continue;
+        // A piece wider than the trial width still gets a page of its own width.
+        const int pageW = std::max(limitW, s.w);
         int bestPage = -1, bestScore = INT_MAX;
         Rect best{};
         for (size_t p = 0; p < pages.size(); ++p) {
             Rect r{};
             int score = 0;
-            if (pages[p].Find(s.w, s.h, r, score) && score < bestScore) {
+            if (pages[p].Find(s.w, s.h, r, score, bottomLeft) && score < bestScore) {
                 bestScore = score;
                 bestPage = static_cast<int>(p);
                 best = r;
             }
         }
         if (bestPage < 0) {
-            pages.emplace_back(maxW, maxH);
+            pages.emplace_back(pageW, maxH);
             bestPage = static_cast<int>(pages.size() - 1);
             int score = 0;
-            pages.back().Find(s.w, s.h, best, score);
+            pages.back().Find(s.w, s.h, best, score, bottomLeft);
         }
         pages[static_cast<size_t>(bestPage)].Place(best);
         res.placements[i] = {bestPage, best.x, best.y};
@@ -117,6 +127,42 @@ PackResult PackRects(const std::vector<PackSize>& sizes, int maxW, int maxH) {
     for (const auto& p : pages)
         res.pages.push_back({std::min(maxW, RoundUp4(p.UsedW())), std::min(maxH, RoundUp4(p.UsedH()))});
     return res;
+}
+
+int64_t PagesArea(const PackResult& r) {
+    int64_t a = 0;
+    for (const auto& p : r.pages) a += static_cast<int64_t>(p.width) * p.height;
+    return a;
+}
+
+}  // namespace
+
+PackResult PackRects(const std::vector<PackSize>& sizes, int maxW, int maxH) {
+    // Packing into the full page width leaves long empty strips; try narrower pages and both
+    // placement rules and keep whichever layout needs the fewest pages, then the fewest pixels.
+    int64_t area = 0;
+    int widest = 1;
+    for (const auto& s : sizes)
+        if (s.w > 0 && s.h > 0 && s.w <= maxW && s.h <= maxH) {
+            area += static_cast<int64_t>(s.w) * s.h;
+            widest = std::max(widest, s.w);
+        }
+    std::vector<int> widths{maxW};
+    const int lo = std::max(widest, static_cast<int>(std::sqrt(static_cast<double>(area)) * 0.7));
+    const int step = std::max(4, (maxW - lo) / 24);
+    for (int w = lo; w < maxW; w += step) widths.push_back(w);
+    PackResult best;
+    bool have = false;
+    for (int w : widths)
+        for (bool bl : {false, true}) {
+            PackResult r = PackWithin(sizes, maxW, maxH, w, bl);
+            if (!have || r.pages.size() < best.pages.size() ||
+                (r.pages.size() == best.pages.size() && PagesArea(r) < PagesArea(best))) {
+                best = std::move(r);
+                have = true;
+            }
+        }
+    return best;
 }
 
 }  // namespace qm::tools

@@ -15,7 +15,8 @@ struct SvgInfo {
     double height = 0;
     std::array<double, 2> pivot{0.5, 0.5};        // normalised, y down
     std::optional<std::array<double, 4>> border;  // nine-slice l t r b in user units
-    double resolution = 1;  // data-resolution: fraction of the atlas scale (soft, large art needs fewer pixels)
+    double resolution =
+        1;  // data-resolution: fraction of the atlas scale (soft, large art needs fewer pixels)
 };
 
 /// Reads data-pivot and data-border from the root element of SVG source text. Values that do not

@@ -3,6 +3,8 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <future>
+#include <memory>
 #include <string>
 
 #include "engine/render/Image.h"
@@ -37,6 +39,11 @@ struct GpuTexture {
     bool ValidFor(uint64_t g) const { return tex && gen == g; }
 };
 
+struct SurfaceFree {
+    void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
+};
+using SurfacePtr = std::unique_ptr<SDL_Surface, SurfaceFree>;
+
 class TextureImpl {
 public:
     ~TextureImpl();
@@ -46,6 +53,10 @@ public:
     std::string path;  // reloaded from here when the pixels were dropped after upload
     bool smooth = true;
     GpuTexture gpu;
+    std::future<SurfacePtr> decoding;  // a file being decoded in the background
+
+    /// Starts decoding the file on a worker thread, unless it is on the GPU or under way already.
+    void Prefetch();
 
     /// The texture on renderer `r` (generation `gen`), made or remade when needed; null on failure.
     SDL_Texture* Get(SDL_Renderer* r, uint64_t gen);

@@ -1,8 +1,11 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -257,6 +260,108 @@ TEST_F(PreferenceStoreTest, AFolderThatCannotBeWrittenFallsBackToMemory) {
     ASSERT_TRUE(r.store->SetString("k", "v"));
     EXPECT_EQ(r.store->GetString("k"), "v");
     EXPECT_EQ(ReadFile(dir.path() / "plain-file"), "x");
+}
+
+// Makes a file that this process cannot write: a read-only mode for a normal user, the
+// immutable flag for root (who ignores modes). False when neither can be set here.
+bool MakeUnwritable(const fs::path& p, bool on) {
+    if (geteuid() != 0) {
+        fs::permissions(p, on ? fs::perms::owner_read | fs::perms::group_read
+                              : fs::perms::owner_read | fs::perms::owner_write);
+        return true;
+    }
+    int fd = open(p.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    close(fd);
+    return ok;
+}
+
+struct Unwritable {
+    explicit Unwritable(fs::path p) : path(std::move(p)), ok(MakeUnwritable(path, true)) {}
+    ~Unwritable() {
+        if (ok) MakeUnwritable(path, false);
+    }
+    fs::path path;
+    bool ok;
+};
+
+// A store we may read but not write still holds the player's progress: it is loaded,
+// the reason is given, and the file stays exactly as it was.
+TEST_F(PreferenceStoreTest, AReadOnlyFileIsLoadedIntoMemoryAndLeftUntouched) {
+    {
+        auto s = OpenOk(dir.path());
+        ASSERT_TRUE(s->SetString("SaveData", R"({"s":"","i":"Money&250","f":""})"));
+        ASSERT_TRUE(s->SetInt("StatusAdvEU", 1));
+    }
+    const fs::path file = dir.path() / "prefs.sqlite";
+    const std::string before = ReadFile(file);
+    Unwritable lock(file);
+    if (!lock.ok) GTEST_SKIP() << "cannot make a file unwritable here";
+
+    PrefsOpenResult r = PreferenceStore::Open(dir.path());
+    ASSERT_EQ(r.status, PrefsOpenStatus::ReadOnly);
+    ASSERT_TRUE(r.store);
+    EXPECT_TRUE(r.store->IsInMemory());
+    EXPECT_EQ(r.store->GetString("SaveData"), R"({"s":"","i":"Money&250","f":""})");
+    EXPECT_EQ(r.store->GetInt("StatusAdvEU"), 1);
+    EXPECT_NE(r.reason.find(file.string()), std::string::npos) << r.reason;
+    EXPECT_TRUE(Log::CapturedContains("will not be saved"));
+    ASSERT_TRUE(r.store->SetInt("Money", 9)) << "the run goes on in memory";
+    r.store.reset();
+    EXPECT_EQ(ReadFile(file), before);
+    for (const auto& e : fs::directory_iterator(dir.path()))
+        EXPECT_EQ(e.path().filename().string().find(".corrupt"), std::string::npos) << "nothing moved aside";
+}
+
+// Reading for inspection changes nothing: no folder, no file, no move.
+TEST_F(PreferenceStoreTest, OpenForReadingNeverChangesTheDisk) {
+    const fs::path none = dir.path() / "never-created";
+    PrefsReadResult missing = PreferenceStore::OpenForReading(none);
+    EXPECT_TRUE(missing.missing);
+    EXPECT_FALSE(missing.store);
+    EXPECT_FALSE(fs::exists(none));
+
+    {
+        auto s = OpenOk(dir.path());
+        ASSERT_TRUE(s->SetInt("Money", 250));
+    }
+    PrefsReadResult ok = PreferenceStore::OpenForReading(dir.path());
+    ASSERT_TRUE(ok.store) << ok.error;
+    EXPECT_EQ(ok.store->GetInt("Money"), 250);
+    EXPECT_FALSE(fs::exists(dir.path() / "prefs.sqlite-wal"));
+    EXPECT_FALSE(fs::exists(dir.path() / "prefs.sqlite-shm"));
+
+    WriteFile(dir.path() / "prefs.sqlite", "not the header!!", 0);
+    const std::string damaged = ReadFile(dir.path() / "prefs.sqlite");
+    PrefsReadResult bad = PreferenceStore::OpenForReading(dir.path());
+    EXPECT_FALSE(bad.store);
+    EXPECT_FALSE(bad.missing);
+    EXPECT_NE(bad.error.find("prefs.sqlite"), std::string::npos) << bad.error;
+    EXPECT_EQ(ReadFile(dir.path() / "prefs.sqlite"), damaged);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path())) ++files;
+    EXPECT_EQ(files, 1u) << "nothing moved aside or created";
+}
+
+// A string a tool stored as a BLOB reads as its bytes.
+TEST_F(PreferenceStoreTest, BlobValuesReadAsTheirBytes) {
+    {
+        auto s = OpenOk(dir.path());
+        ASSERT_TRUE(s->SetString("SaveData", "abc"));
+    }
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((dir.path() / "prefs.sqlite").c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "update prefs set value = cast('x\xC3y' as blob) where key = 'SaveData'",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    sqlite3_close(db);
+    auto s = OpenOk(dir.path());
+    EXPECT_EQ(s->GetString("SaveData"), "x\xC3y");
+    EXPECT_NE(s->DumpJson().find("SaveData"), std::string::npos);
 }
 
 TEST_F(PreferenceStoreTest, CurrentStoreIsReplaceableAndNeverMissing) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
+
 #include "engine/core/Engine.h"
 #include "engine/render/ParticleSystem.h"
 
@@ -148,6 +151,85 @@ TEST_F(ParticlesTest, PlayReachesChildSystemsAndCopiesStartFresh) {
     EXPECT_EQ(cps->startColor, Color(1, 0, 0, 1));
     EXPECT_TRUE(cps->onStopped.empty());
     EXPECT_TRUE(cps->isPlaying());  // playOnAwake
+}
+
+}  // namespace qm
+
+namespace qm {
+
+// Effects never touch the game's random sequence, and switched off they emit nothing.
+TEST_F(ParticlesTest, EffectsLeaveTheGameRandomSequenceAloneAndCanBeSwitchedOff) {
+    const std::mt19937 before = engine.rng();
+    ParticleSystem* ps = Make(false, 0.2f);
+    ps->bursts = {{0, 200, 1, 0.01f}};
+    ps->startSpeedMin = 1;
+    ps->startSpeedMax = 3;
+    ps->startSizeMin = 0.1f;
+    ps->startSizeMax = 0.4f;
+    ps->maxParticles = 1000;
+    engine.Frame();
+    EXPECT_EQ(ps->particleCount(), 200);
+    EXPECT_TRUE(engine.rng() == before);
+
+    engine.SetVisualEffects(false);
+    ps->Emit(50);
+    EXPECT_EQ(ps->particleCount(), 200);
+    engine.RunSeconds(1);
+    EXPECT_EQ(stops, 1);  // an effect that shows nothing still ends and says so
+}
+
+// Cone and circle shapes keep their spread with the table directions.
+TEST_F(ParticlesTest, ShapesSpreadWithinTheirAngles) {
+    struct Case {
+        ParticleShape shape;
+        float angle, arc, rotation;
+        float minDeg, maxDeg;  // allowed direction of travel, world degrees
+    };
+    const Case cases[] = {
+        {ParticleShape::Cone, 25, 360, 0, 65, 115},
+        {ParticleShape::Cone, 0, 360, 45, 135, 135},  // straight along the turned up axis
+        {ParticleShape::Circle, 25, 90, 0, 0, 90},
+        {ParticleShape::Circle, 25, 45, -90, -90, -45},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.shape) * 1000 + c.arc);
+        ParticleSystem* ps = Make(false, 1, false);
+        ps->shape = c.shape;
+        ps->angle = c.angle;
+        ps->arc = c.arc;
+        ps->radius = 0;
+        ps->simulationSpace = SimulationSpace::World;
+        ps->transform().localRotation = c.rotation;
+        ps->startSpeedMin = ps->startSpeedMax = 2;
+        ps->maxParticles = 500;
+        ps->Emit(300);
+        ASSERT_EQ(ps->particleCount(), 300);
+        float lo = 1e9f, hi = -1e9f;
+        for (const auto& p : ps->particles()) {
+            EXPECT_NEAR(p.vel.Length(), 2, 1e-3f);
+            const float deg = std::atan2(p.vel.y, p.vel.x) * 57.29578f;
+            lo = std::min(lo, deg);
+            hi = std::max(hi, deg);
+        }
+        EXPECT_GE(lo, c.minDeg - 0.05f);
+        EXPECT_LE(hi, c.maxDeg + 0.05f);
+        EXPECT_GE(hi - lo, (c.maxDeg - c.minDeg) * 0.9f);  // the whole range is used
+        Destroy(ps->gameObject());
+        engine.Frame();
+    }
+}
+
+TEST(FastDirection, AgreesWithSinAndCosEverywhere) {
+    for (float deg :
+         {0.0f, 0.01f, 33.3f, 90.0f, 179.99f, 180.0f, 270.5f, 359.999f, 360.0f, -45.0f, -721.0f, 10000.25f}) {
+        SCOPED_TRACE(deg);
+        const Vec2 d = FastDirectionDeg(deg);
+        EXPECT_NEAR(d.x, std::cos(deg * kDeg2Rad), 2e-4f);
+        EXPECT_NEAR(d.y, std::sin(deg * kDeg2Rad), 2e-4f);
+    }
+    const Vec2 bad = FastDirectionDeg(std::nanf(""));
+    EXPECT_FLOAT_EQ(bad.x, 1);
+    EXPECT_FLOAT_EQ(bad.y, 0);
 }
 
 }  // namespace qm

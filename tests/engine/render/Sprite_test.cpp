@@ -207,6 +207,50 @@ TEST_F(RenderTest, BrokenAtlasIsRejectedWithALogLine) {
     fs::remove_all(dir);
 }
 
+// A built index with fields of the wrong type is read without throwing: each bad field is named
+// with its file and entry, and the entry falls back (or, without a page, is left out).
+TEST_F(RenderTest, WrongTypedAtlasFieldsAreReportedAndFallBack) {
+    namespace fs = std::filesystem;
+    const fs::path dir = fs::temp_directory_path() / ("qm_typed_atlas_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    fs::copy_file(fs::path(MakeTestAtlas()) / "atlas_0.png", dir / "atlas_0.png",
+                  fs::copy_options::overwrite_existing);
+    std::ofstream(dir / "atlas.json")
+        << R"({"meta":{"scale":"big","ppu":10,"pages":["atlas_0.png","../evil.png",7]},
+      "sprites":{
+        "quoted_page":{"page":"0","x":0,"y":0,"w":10,"h":10},
+        "bad_fields":{"page":0,"x":"10","y":0,"w":10,"h":10,"size":["a",1],"pivot":5,"border":[1,2]},
+        "huge":{"page":0,"x":1e300,"y":0,"w":10,"h":10},
+        "outside":{"page":1,"x":0,"y":0,"w":10,"h":10},
+        "not_an_object":[1,2,3],
+        "good":{"page":0,"x":20,"y":0,"w":10,"h":10,"pivot":[0.25,0.75],"size":[1,1]}}})";
+    SpriteAtlas a;
+    ASSERT_TRUE(a.Load(dir.string()));
+    EXPECT_EQ(a.Find("quoted_page"), nullptr);
+    EXPECT_EQ(a.Find("outside"), nullptr);
+    EXPECT_EQ(a.Find("not_an_object"), nullptr);
+    const std::string index = (dir / "atlas.json").string();
+    EXPECT_TRUE(Log::CapturedContains(index + ": \"page\" of entry \"quoted_page\" is not a number"));
+    EXPECT_TRUE(
+        Log::CapturedContains("\"pages[1]\" of entry \"meta\" is not a file name inside the atlas folder"));
+    EXPECT_TRUE(Log::CapturedContains("\"scale\" of entry \"meta\""));
+
+    const Sprite* bad = a.Find("bad_fields");
+    ASSERT_NE(bad, nullptr);
+    EXPECT_EQ(bad->data()->x, 0);           // default for the quoted number
+    EXPECT_FLOAT_EQ(bad->size().x, 1.0f);   // from w / ppu, the size list being broken
+    EXPECT_FLOAT_EQ(bad->pivot().x, 0.5f);  // the default pivot
+    EXPECT_FALSE(bad->hasBorder());
+    EXPECT_TRUE(Log::CapturedContains("\"border\" of entry \"bad_fields\" is not a list of 4 numbers"));
+    ASSERT_NE(a.Find("huge"), nullptr);
+    EXPECT_EQ(a.Find("huge")->data()->x, 0);
+    const Sprite* good = a.Find("good");
+    ASSERT_NE(good, nullptr);
+    EXPECT_EQ(good->data()->x, 20);
+    EXPECT_FLOAT_EQ(good->pivot().y, 0.75f);
+    fs::remove_all(dir);
+}
+
 TEST_F(RenderTest, MeshRendererDrawsATexturedPolygon) {
     auto* go = engine->CreateObject("piece");
     auto* m = go->AddComponent<MeshRenderer2D>();

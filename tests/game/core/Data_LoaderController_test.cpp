@@ -1,11 +1,14 @@
 #include "game/core/Data_LoaderController.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <locale>
+#include <sstream>
 
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -227,16 +230,111 @@ INSTANTIATE_TEST_SUITE_P(
         UnreadableCase{
             "BadPieces",
             R"({"s":"Note&hi|broken|&nokey|Lang&de","i":"Money&250|Level&abc|Gems&5|Big&99999999999","f":""})",
-            "Money&250|Gems&5", "Note&hi|Lang&de"},
+            "Money&250|Gems&5|Big&2147483647", "Note&hi|Lang&de"},
         UnreadableCase{"RepeatedKeyKeepsTheFirst", R"({"s":"","i":"Money&1|Money&2|Skill_fire&3","f":""})",
                        "Money&1|Skill_fire&3", ""},
         UnreadableCase{"MemberNotAString", R"({"s":"Note&hi","i":250,"f":""})", "", "Note&hi"},
         UnreadableCase{"NotJsonButMembersClosed",
                        R"({"s":"Note&a \"b\"","i":"Money&250|Gems&5","f":"" trailing)", "Money&250|Gems&5",
                        "Note&a \"b\""},
-        UnreadableCase{"CutOffText", R"({"s":"Note&hi","i":"Money&250|Gems&5)", "", "Note&hi"},
+        // The last piece of a cut-off member may itself be cut ("Gems&5" of "Gems&50"): dropped.
+        UnreadableCase{"CutOffText", R"({"s":"Note&hi","i":"Money&250|Gems&5)", "Money&250", "Note&hi"},
+        UnreadableCase{"CutOffInsideAnEscape", R"({"s":"Note&a\u00)", "", ""},
+        UnreadableCase{"EscapesOutsideJson", R"({"s":"Note&\u00e9\ud83d\ude00\n|Lone&\ud800","i":"A&1" x)",
+                       "A&1", "Note&\xC3\xA9\xF0\x9F\x98\x80\n|Lone&\xEF\xBF\xBD"},
+        UnreadableCase{"InvalidUtf8CostsOnlyItsPiece",
+                       "{\"s\":\"Note&hi\",\"i\":\"Money&250|Bad&\xFF|Gems&5\",\"f\":\"\"}",
+                       "Money&250|Gems&5", "Note&hi"},
+        UnreadableCase{"InvalidUtf8InAStringIsReplaced",
+                       "{\"s\":\"Note&h\xC3i\",\"i\":\"Money&250\",\"f\":\"\"}", "Money&250",
+                       "Note&h\xEF\xBF\xBDi"},
+        UnreadableCase{"CoinsBeyondTheRangeAreCapped",
+                       R"({"s":"","i":"Money&5000000000|Low&-99999999999999999999","f":""})",
+                       "Money&2147483647|Low&-2147483648", ""},
         UnreadableCase{"Garbage", "\x01garbage", "", ""}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Pieces with more than one "&": the second part is the value, the rest is ignored.
+// Such a text is read in full, so nothing is copied aside.
+TEST_F(DataLoaderTest, PartsAfterTheSecondAmpersandAreIgnored) {
+    StartWithStored(R"({"s":"Note&hi&there","i":"Money&250&x|Gems&5&&","f":"Gain&0.5&1"})");
+    EXPECT_EQ(DLC::GetInt("Money"), 250);
+    EXPECT_EQ(DLC::GetInt("Gems"), 5);
+    EXPECT_EQ(DLC::GetString("Note"), "hi");
+    EXPECT_EQ(DLC::GetFloat("Gain"), 0.5f);
+    EXPECT_FALSE(Store().HasKey("SaveData.unreadable"));
+    ASSERT_TRUE(DLC::SetInt("Promo", 1));
+    EXPECT_EQ(Stored(), R"({"s":"Note&hi","i":"Money&250|Gems&5|Promo&1","f":"Gain&0.5"})");
+}
+
+// The damaged saves found in the field: each keeps every whole entry through the next change.
+struct HostileSave {
+    const char* file;       // under fuzz/corpus/savedata
+    std::string expectOut;  // "SaveData" after loading it and storing Promo = 1
+};
+
+void PrintTo(const HostileSave& c, std::ostream* os) { *os << c.file; }
+
+class HostileSaveTest : public DataLoaderTest, public ::testing::WithParamInterface<HostileSave> {};
+
+std::string ReadCorpus(const std::string& name) {
+    std::ifstream in(std::string(QM_SOURCE_DIR) + "/fuzz/corpus/savedata/" + name, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+const std::string kItems =
+    R"(PlayerItems&{\"StaffID\":\"ice\",\"_staffsList\":[\"oak\",\"ice\"],\"ArmorWeared\":{\"HeadSetID\":)"
+    R"(\"iron\",\"BodySetID\":\"bronze\",\"ArmsSetID\":\"none\",\"LegsSetID\":\"none\"},\"_skillsEquipped\":)"
+    R"([\"heal\",\"\",\"\",\"\"],\"BallsList\":[\"frbl\",\"icbl\"]})";
+const std::string kBought =
+    "Staff_ice_Bought&1|Ball_icbl_Bought&1|Skill_heal&1|Helmet_iron_Bought&1|Armor_bronze_1_Bought&1";
+
+TEST_P(HostileSaveTest, KeepsEveryWholeEntryThroughTheNextChange) {
+    const std::string stored = ReadCorpus(GetParam().file);
+    ASSERT_FALSE(stored.empty());
+    StartWithStored(stored);
+    EXPECT_EQ(Store().GetString("SaveData.unreadable"), stored);
+    ASSERT_TRUE(DLC::SetInt("Promo", 1));
+    EXPECT_EQ(Stored(), GetParam().expectOut);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Field, HostileSaveTest,
+    ::testing::Values(
+        HostileSave{"savedata_invalid_utf8_in_i.txt",
+                    "{\"s\":\"" + kItems + "\",\"i\":\"" + kBought + "|Promo&1\",\"f\":\"\"}"},
+        HostileSave{"savedata_invalid_utf8_in_s.txt",
+                    "{\"s\":\"" + std::string(kItems).replace(kItems.find("ice"), 3, "ice\xEF\xBF\xBD") +
+                        "\",\"i\":\"SettingsTrajectory&2|" + kBought + "|Promo&1\",\"f\":\"\"}"},
+        HostileSave{"savedata_truncated.txt",
+                    "{\"s\":\"" + kItems +
+                        "\",\"i\":\"SettingsTrajectory&2|Staff_ice_Bought&1|Ball_icbl_Bought&1|Skill_heal&1|"
+                        "Helmet_iron_Bought&1|Promo&1\",\"f\":\"\"}"}),
+    [](const auto& info) {
+        std::string n = info.param.file;
+        return n.substr(0, n.find('.'));
+    });
+
+// A tool or an older build may leave "SaveData" as a BLOB: the same bytes, the same progress.
+TEST_F(DataLoaderTest, SaveDataStoredAsABlobReadsAsItsBytes) {
+    ASSERT_TRUE(DLC::SetInt("Money", 250));
+    ASSERT_TRUE(DLC::SetString("Note", "hi"));
+    PreferenceStore::SetCurrent(nullptr);
+    {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open((dir_ / "prefs.sqlite").string().c_str(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db, "update prefs set value = cast(value as blob) where key = 'SaveData'",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(db);
+    }
+    Reopen();
+    EXPECT_EQ(DLC::GetInt("Money"), 250);
+    EXPECT_EQ(DLC::GetString("Note"), "hi");
+    EXPECT_FALSE(Store().HasKey("SaveData.unreadable"));
+}
 
 TEST_F(DataLoaderTest, ADifferentUnreadableTextNeverReplacesAnEarlierCopy) {
     StartWithStored(R"({"s":"","i":"Money&x1","f":""})");

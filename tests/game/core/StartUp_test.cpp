@@ -180,8 +180,21 @@ TEST_F(StartUp, TimeSkillRampsDownHoldsAndClimbsBack) {
     engine.RunSeconds(10.2);  // t = 10.95: held since 0.75 s, the climb starts at 11 s
     EXPECT_FLOAT_EQ(TimeManager::timeScale, 0.5f);
     engine.RunSeconds(0.1);
-    EXPECT_NEAR(TimeManager::timeScale, 0.05f, 1e-6) << "the climb restarts from 0.05";
-    engine.RunSeconds(2.5);
-    EXPECT_NEAR(TimeManager::timeScale, 1.0f, 1e-5);
+    EXPECT_NEAR(TimeManager::timeScale, 0.525f, 1e-6) << "the climb starts from the slowed factor";
+    float last = TimeManager::timeScale;
+    for (int i = 0; i < 25; ++i) {
+        engine.RunSeconds(0.1);
+        EXPECT_GE(TimeManager::timeScale, last) << "the climb never dips";
+        last = TimeManager::timeScale;
+    }
+    EXPECT_EQ(TimeManager::timeScale, 1.0f) << "and ends on exactly normal speed";
+
+    // A second use during the hold starts one fresh ramp, not a second one fighting the first.
+    EventManager::SendEvent("Start_Skill_time");
+    engine.RunSeconds(3);
+    EventManager::SendEvent("Start_Skill_time");
+    EXPECT_FLOAT_EQ(TimeManager::timeScale, 0.875f);
+    engine.RunSeconds(11.05);
+    EXPECT_NEAR(TimeManager::timeScale, 0.525f, 1e-6);
     TimeManager::slowDownPercent = nullptr;
 }

@@ -8,6 +8,7 @@
 #include "game/enemies/Runners.h"
 #include "game/enemies/Shooters.h"
 #include "game/enemies/Spawning.h"
+#include "game/progress/StatisticsManager.h"
 #include "tests/game/combat/CombatFixture.h"
 
 namespace qm::test {
@@ -17,9 +18,11 @@ protected:
     void SetUp() override {
         CombatTest::SetUp();
         ResetEnemyStatics();
+        StatisticsManager::ResetStatics();
     }
     void TearDown() override {
         ResetEnemyStatics();
+        StatisticsManager::ResetStatics();
         CombatTest::TearDown();
     }
 

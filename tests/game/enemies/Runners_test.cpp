@@ -46,8 +46,12 @@ TEST_F(RunnerTest, PaceGrowsToOnePlusDifficultyOverTheAccelerationTime) {
             EXPECT_NEAR(Param(*r, "Speed"), c.pace, 0.01f);
             EXPECT_NEAR(r->currentSpeed, c.pace, 0.01f);
         }
-        if (c.runFromStart) EXPECT_FALSE(r->speedIncreaser.IsActive());
-        if (c.pace < 0) EXPECT_TRUE(r->speedIncreaser.IsActive());
+        if (c.runFromStart) {
+            EXPECT_FALSE(r->speedIncreaser.IsActive());
+        }
+        if (c.pace < 0) {
+            EXPECT_TRUE(r->speedIncreaser.IsActive());
+        }
         Destroy(r->gameObject());
         engine.RunFrames(1);
         CharacterEnemy::ResetStatics();

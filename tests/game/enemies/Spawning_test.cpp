@@ -1,4 +1,5 @@
 #include "engine/ui/Graphic.h"
+#include "game/progress/StatisticsManager.h"
 #include "tests/game/enemies/EnemyFixture.h"
 
 namespace qm::test {
@@ -101,8 +102,7 @@ TEST_F(SpawnTest, EntriesBecomeEligibleByBattleOrLifetimeKills) {
     engine.RunFrames(1);
     RunFor(3);
     EXPECT_EQ(s->EnemiesCount(), 0) << "nothing eligible: nothing spawned";
-    for (int i = 0; i < 100; ++i) EventManager::SendEvent("EnemyDie");
-    BattleKills::SetBattle(0);
+    StatisticsManager::EnemyKilledTotal = 100;
     RunFor(1.1);
     EXPECT_EQ(Living(s, "Late"), 1) << "100 lifetime kills let it in from the battle's first second";
 }
@@ -173,8 +173,7 @@ TEST_F(SpawnTest, HelmetsComeOffBelowBothThresholds) {
         auto* e = Entry(s, tmpl, 0, 0);
         e->MinScoreHelmet = 10;
         e->HighScoreHelmet = 50;
-        for (int i = 0; i < c.lifetime; ++i) EventManager::SendEvent("EnemyDie");
-        BattleKills::SetBattle(c.battle);
+        StatisticsManager::EnemyKilledTotal = c.lifetime;
         GameObject* enemy = e->Spawn();
         engine.RunFrames(1);
         EXPECT_EQ(enemy->GetComponentInChildren<EnemyHelmet>(true) != nullptr, c.keeps)

@@ -45,6 +45,19 @@ TEST_F(PlayerDataTest, RunTimeCopiesLeaveTheAuthoredCatalogueAlone) {
     EXPECT_EQ(catalogue.Skills.SkillsList[0].Level, 0);
 }
 
+// Stored skill levels at the ends of the range: an upgrade never wraps to a negative
+// level, and a negative stored level reads as the first.
+TEST_F(PlayerDataTest, SkillLevelsStayInsideTheStorableRange) {
+    DLC::SetInt("Skill_heal", INT32_MAX);
+    DLC::SetInt("Skill_time", -3);
+    StartOwnership();
+    EXPECT_EQ(SkillsManager::GetSkillByID("time")->Level, 0);
+    EventManager::SendEvent(Events::UpgradeSkill, "heal");
+    EXPECT_EQ(SkillsManager::GetSkillByID("heal")->Level, INT32_MAX);
+    EXPECT_EQ(DLC::GetInt("Skill_heal"), INT32_MAX);
+    EXPECT_EQ(SkillsManager::GetSkillByID("heal")->GetParams().ID, "heal") << "the last level is used";
+}
+
 TEST_F(PlayerDataTest, LookUps) {
     StartOwnership();
     // An unpublished staff is not on sale but can still be found.

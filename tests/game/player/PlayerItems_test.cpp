@@ -166,6 +166,37 @@ TEST_F(PlayerItemsTest, MoneyIsReadOnceAndEverySetIsStoredAndAnnounced) {
     EXPECT_EQ(fresh.Money(), 7);
 }
 
+// Coins never go below nothing and never wrap: a stored negative count reads as 0 (it
+// would otherwise pass for the "not read yet" mark), and arithmetic saturates.
+TEST_F(PlayerItemsTest, CoinsSaturateInsteadOfWrapping) {
+    struct Case {
+        const char* what;
+        int32_t stored;
+        int64_t add;
+        int32_t read, after;
+    };
+    const Case cases[] = {
+        {"plain", 100, 25, 100, 125},
+        {"spend to nothing", 100, -100, 100, 0},
+        {"overspend", 10, -11, 10, 0},
+        {"top of the range", INT32_MAX - 1, 5, INT32_MAX - 1, INT32_MAX},
+        {"huge gift", 1, INT64_MAX, 1, INT32_MAX},
+        {"stored negative", -5, 3, 0, 3},
+        {"stored lowest", INT32_MIN, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        DLC::SetInt(PlayerItems::kMoneyKey, c.stored);
+        PlayerItems fresh;
+        EXPECT_EQ(fresh.Money(), c.read) << c.what;
+        fresh.AddMoney(c.add);
+        EXPECT_EQ(fresh.Money(), c.after) << c.what;
+        EXPECT_EQ(DLC::GetInt(PlayerItems::kMoneyKey), c.after) << c.what;
+    }
+    items.SetMoney(-40);
+    EXPECT_EQ(items.Money(), 0);
+    EXPECT_EQ(DLC::GetInt(PlayerItems::kMoneyKey), 0);
+}
+
 TEST_F(PlayerItemsTest, MendKeepsWhatTheCatalogueStillHas) {
     PlayerItems old;
     ASSERT_TRUE(PlayerItems::FromJson(

@@ -102,6 +102,73 @@ TEST_F(PlayerDataTest, StoredRecordNamingRemovedItemsKeepsTheRestAndNamesWhatWas
     EXPECT_EQ(PM::Items.CurrentBallID(), "ltbl");
 }
 
+// Stored "PlayerItems" texts in, and what is stored after one unrelated change (a helmet
+// put on) out, with what is kept aside.
+struct StoredRecordCase {
+    const char* name;
+    std::string storedIn;
+    CataloguesRead read;
+    std::string storedOut;  // the record after the change
+    std::string keptAside;  // "PlayerItems.unreadable" in the engine's store, empty for none
+};
+
+void PrintTo(const StoredRecordCase& c, std::ostream* os) { *os << c.name; }
+
+class StoredRecordTest : public PlayerDataTest, public ::testing::WithParamInterface<StoredRecordCase> {};
+
+TEST_P(StoredRecordTest, NothingOwnedIsLostAtTheNextChange) {
+    const StoredRecordCase& c = GetParam();
+    DLC::SetString(PlayerItems::kStoreKey, c.storedIn);
+    StartOwnership();
+    player = engine.CreateObject("PlayerManager")->AddComponent<PlayerManager>();
+    player->PlayerItems = StarterRecord();
+    player->Database = &catalogue;
+    player->DatabaseRead = c.read;
+    player->Init();
+    EventManager::SendEvent(Events::EquipHelmet, "wizard");
+    EXPECT_EQ(DLC::GetString(PlayerItems::kStoreKey), c.storedOut);
+    EXPECT_EQ(PreferenceStore::Current().GetString(PM::kUnreadableItemsKey), c.keptAside);
+}
+
+const std::string kTrailingComma =
+    R"({"StaffID":"ice","_staffsList":["oak","ice"],"ArmorWeared":{"HeadSetID":"iron","BodySetID":"bronze",)"
+    R"("ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":["heal","","",""],"BallsList":["frbl","icbl"],})";
+const std::string kUnknownItems =
+    R"({"StaffID":"elm","_staffsList":["elm","storm"],"ArmorWeared":{"HeadSetID":"none","BodySetID":"tin",)"
+    R"("ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":["","warp","",""],"BallsList":["rock","icbl"]})";
+std::string WithHelmet(std::string record, const std::string& from = R"("HeadSetID":"none")") {
+    return record.replace(record.find(from), from.size(), R"("HeadSetID":"wizard")");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredRecordTest,
+    ::testing::Values(
+        StoredRecordCase{"UnreadableIsKeptAsideBeforeTheDefaultReplacesIt",
+                         kTrailingComma,
+                         {},
+                         R"({"StaffID":"oak","_staffsList":["oak"],"ArmorWeared":{"HeadSetID":"wizard",)"
+                         R"("BodySetID":"none","ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":)"
+                         R"(["","","",""],"BallsList":["frbl"]})",
+                         kTrailingComma},
+        // Every catalogue read in full: items it lacks are gone for good.
+        StoredRecordCase{"UnknownItemsOfReadCataloguesLeave",
+                         kUnknownItems,
+                         {},
+                         R"({"StaffID":"storm","_staffsList":["storm"],"ArmorWeared":{"HeadSetID":"wizard",)"
+                         R"("BodySetID":"none","ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":)"
+                         R"(["","","",""],"BallsList":["icbl"]})",
+                         ""},
+        // A catalogue that did not load cannot say an item is gone.
+        StoredRecordCase{"UnknownItemsOfUnreadCataloguesStay", kUnknownItems,
+                         CataloguesRead{.Staffs = false, .Balls = false, .Skills = false, .Armors = false},
+                         WithHelmet(kUnknownItems), ""},
+        StoredRecordCase{"OnlyTheUnreadCatalogueKeepsItsItems", kUnknownItems, CataloguesRead{.Balls = false},
+                         R"({"StaffID":"storm","_staffsList":["storm"],"ArmorWeared":{"HeadSetID":"wizard",)"
+                         R"("BodySetID":"none","ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":)"
+                         R"(["","","",""],"BallsList":["rock","icbl"]})",
+                         ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 class PlayerEvents : public PlayerDataTest {
 protected:
     void SetUp() override {
@@ -190,6 +257,28 @@ TEST_F(PlayerEvents, HelmetAndSkillsAndTrajectory) {
     EventManager::SendEvent(Events::SettingsChangeTrajectory, 1);
     EXPECT_EQ(PM::TrajectoryType(), 1);
     EXPECT_EQ(DLC::GetInt(PM::kTrajectoryKey), 1);
+}
+
+// An identifier the save format cannot hold never enters the record: were it to, every
+// later save of the record would be refused and all later purchases lost.
+TEST_F(PlayerEvents, IdentifiersWithSeparatorsAreRefusedBeforeTheRecordChanges) {
+    const std::string before = PM::Items.ToJson();
+    const std::pair<std::string_view, std::string> refused[] = {
+        {Events::EquipHelmet, "x|y"},          {Events::EquipHelmet, "x&y"},
+        {Events::EquipArmor, "a|b&1"},         {Events::StaffEquipped, "ice|oak"},
+        {Events::BallEquipped, "frbl&icbl"},   {Events::EquipSkillToSlot, "he|al&0"},
+        {Events::SelectCurrentBall, "frbl|x"},
+    };
+    for (const auto& [event, payload] : refused) {
+        Log::ClearCaptured();
+        EventManager::SendEvent(event, payload);
+        EXPECT_EQ(PM::Items.ToJson(), before) << event << " " << payload;
+        EXPECT_TRUE(Log::CapturedContains("refused")) << event << " " << payload;
+    }
+    EXPECT_TRUE(sent.empty());
+    EventManager::SendEvent(Events::EquipHelmet, "iron");
+    EXPECT_EQ(Stored(), PM::Items.ToJson()) << "later changes are still stored";
+    EXPECT_EQ(PM::Items.ArmorWeared.HeadSetID, "iron");
 }
 
 TEST_F(PlayerEvents, AnInactiveManagerHearsNothing) {
