@@ -15,7 +15,6 @@
 #include "engine/ui/Selectable.h"
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/core/ScenesLoadManager.h"
@@ -23,6 +22,7 @@
 #include "game/platform/Interstitial.h"
 #include "game/progress/GameOver.h"
 #include "game/progress/StatisticsManager.h"
+#include "game/projectiles/Markers.h"
 #include "game/scenes/BattleUi.h"
 
 namespace qm::app {

@@ -5,7 +5,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/combat/CharacterEnemy.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"

@@ -1,8 +1,8 @@
 #include "game/combat/BallBuffs.h"
 
 #include "engine/physics/Physics2D.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/projectiles/Ball.h"
-#include "game/skills/BuffsManager.h"
 
 namespace qm::BallBuffs {
 

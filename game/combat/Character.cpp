@@ -5,10 +5,10 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/tween/Tween.h"
 #include "game/combat/CharacterRotator.h"
-#include "game/combat/Markers.h"
 #include "game/combat/SinglePartController.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/projectiles/DamageFactory.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/Projectile.h"
 #include "game/projectiles/ProjectileFx.h"
 
@@ -26,12 +26,6 @@ DamageFactory& Character::eDamageFactory() {
 void Character::Start() { Init(); }
 
 void Character::FixedUpdate() { ChangeTime(); }
-
-float Character::GetResistance(DamageType type) const {
-    for (const auto& r : Resistances)
-        if (r.Type == type) return r.resistance;
-    return 0;
-}
 
 GameObject* Character::Hit(GameObject* target, Projectile& projectile) {
     if (isDead) return nullptr;
@@ -105,31 +99,6 @@ void Character::KillAllTweens() {
     Tweens::Pause(gameObject());
     for (IPartForceReactor* r : gameObject()->GetComponentsInChildren<IPartForceReactor>()) r->Death();
 }
-
-bool Character::BookDamage(float amount, DamageType type) {
-    float r = GetResistance(type);
-    if (r >= 1) return false;
-    Damaged += amount * (1 - r);
-    if (Damaged >= Health) Die();
-    return true;
-}
-
-void Character::HealDamage(float amount) {
-    Damaged = std::clamp(Damaged - amount, 0.0f, 10000.0f);
-    isHealed = true;
-}
-
-Animator* Character::GetAnimator() const { return gameObject()->GetComponentInChildren<Animator>(true); }
-
-std::vector<Rigidbody2D*> Character::RagdollParts() const {
-    return gameObject()->GetComponentsInChildren<Rigidbody2D>();
-}
-
-std::vector<CapsuleCollider2D*> Character::CapsuleParts() const {
-    return gameObject()->GetComponentsInChildren<CapsuleCollider2D>();
-}
-
-HeadMarker* Character::HeadPart() const { return gameObject()->GetComponentInChildren<HeadMarker>(); }
 
 // ---- SinglePartController
 

@@ -2,10 +2,10 @@
 
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
+#include "game/projectiles/Markers.h"
 
 namespace qm {
 

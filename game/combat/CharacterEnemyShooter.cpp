@@ -5,10 +5,10 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "game/combat/CharacterRotator.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
 
 namespace qm {
@@ -70,8 +70,13 @@ void CharacterEnemyShooter::Aim() {
 Routine CharacterEnemyShooter::SmoothForceAndRotation() {
     while (currentPullTime > 0) {
         co_await WaitForEndOfFrame();
-        // Frozen or killed mid-pull: the pull ends without a shot and without a next aim.
-        if (isFrozen || isDead) co_return;
+        // Killed mid-pull: no shot, no next aim. Frozen mid-pull: no shot either, but the
+        // cycle goes on once the ice is gone (Aim keeps retrying while it is frozen).
+        if (isDead) co_return;
+        if (isFrozen) {
+            Invoke("Aim", Random::Range(3.0f, 5.0f));
+            co_return;
+        }
         currentPullTime -= Time::deltaTime() * TimeManager::timeScale;
         float t = std::max(currentPullTime, 0.0f) / PullTime;
         float force = Lerp(currentForce, 0, t);

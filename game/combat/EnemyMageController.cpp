@@ -1,8 +1,8 @@
 #include "game/combat/EnemyMageController.h"
 
 #include "engine/physics/Physics2D.h"
-#include "game/combat/Markers.h"
 #include "game/projectiles/Ball.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
 
 namespace qm {

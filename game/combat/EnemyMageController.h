@@ -21,6 +21,7 @@ public:
 
     /// The player's mage launches here; the enemy mage does nothing.
     virtual void AnimationFireStart() {}
+    bool IsMage() const override { return true; }
     /// Rag doll, then the held ball and the staff fall away and vanish after 10 s.
     void Die() override;
 

@@ -1,16 +1,18 @@
 #include "game/combat/MageWidgets.h"
 
+#include <algorithm>
+
 #include "engine/core/Engine.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/Selectable.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/EventManager.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameEvents.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/projectiles/Markers.h"
 
 namespace qm {
 
@@ -27,14 +29,6 @@ void ChargeEffectController::LateUpdate() {
     draw(Line2.get(), Line2Point0, Line2Point1, Line2Point2);
 }
 
-// ---- ChargeMeter
-
-float ChargeMeter::Charge = 0;
-
-void ChargeMeter::Update() {
-    if (Slider* s = slider.get()) s->SetValueWithoutNotify(Charge);
-}
-
 // ---- PlayerHealthMeter
 
 void PlayerHealthMeter::Start() {
@@ -45,8 +39,11 @@ void PlayerHealthMeter::Start() {
 
 void PlayerHealthMeter::Update() {
     PlayerMageController* mage = PlayerController.get();
-    if (!mage || damage == mage->Damaged) return;
-    damage = MoveTowards(damage, mage->Damaged, 1);
+    if (!mage) return;
+    // A death that booked no damage (a shatter) still empties the bar.
+    const float shown = mage->isDead ? std::max(mage->Damaged, mage->Health) : mage->Damaged;
+    if (damage == shown) return;
+    damage = MoveTowards(damage, shown, 1);
     Refresh();
 }
 
@@ -55,32 +52,6 @@ void PlayerHealthMeter::Refresh() {
     Slider* bar = Healthbar.get();
     if (!mage || !bar || mage->Health <= 0) return;
     bar->SetValueWithoutNotify((mage->Health - damage) / mage->Health);
-}
-
-// ---- HealthMannaStealEffect
-
-void HealthMannaStealEffect::Awake() {
-    if (GameObject* r = RedParticles.get()) r->SetActive(false);
-    if (GameObject* b = BlueParticles.get()) b->SetActive(false);
-}
-
-void HealthMannaStealEffect::MakeEffect(int count, bool isHealth) {
-    GameObject* source = (isHealth ? RedParticles : BlueParticles).get();
-    auto* marker = Engine::Current().FindObjectOfType<PlayerMarker>();
-    Vec3 end =
-        marker ? marker->transform().position() + Vec3{0, 3, 0} : transform().position() + Vec3{0, 3, 0};
-    if (source) {
-        for (int i = 0; i < count; ++i) {
-            GameObject* particle = Instantiate(*source, &transform());
-            particle->transform().SetPosition(source->transform().position());
-            particle->SetActive(true);
-            Vec3 start = particle->transform().position();
-            Vec3 mid = Vec3::Lerp(start, end, 0.5f);
-            mid.y += static_cast<float>(Random::Range(-30, 30)) / 2.0f;
-            DOPath(particle->transform(), {mid, end}, AnimatonTime).SetEase(Ease::Linear);
-        }
-    }
-    Destroy(gameObject(), AnimatonTime + 0.5f);
 }
 
 // ---- StaffSpawner

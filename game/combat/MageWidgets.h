@@ -1,8 +1,10 @@
 #pragma once
 // The small components that belong to the player's mage: the glowing charge lines,
-// the charge and health gauges, the steal effect and the staff in the hand.
+// the health gauge and the staff in the hand. The charge gauge and the steal effect
+// are the balls' (game/projectiles/BallEffects.h).
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
+#include "game/projectiles/BallEffects.h"
 
 namespace qm {
 
@@ -23,17 +25,6 @@ public:
     void LateUpdate() override;
 };
 
-/// On the charge gauge.
-class ChargeMeter : public Component {
-public:
-    QM_COMPONENT(ChargeMeter)
-    /// Charge fraction of the ball being charged, written by the ball.
-    static float Charge;
-    Ref<Slider> slider;
-
-    void Update() override;
-};
-
 /// On the health gauge: the bar slides at one health point per frame towards the mage's damage.
 class PlayerHealthMeter : public Component {
 public:
@@ -48,19 +39,6 @@ public:
 
 private:
     void Refresh();
-};
-
-/// On the steal effect template: particles fly from a struck enemy to the mage.
-class HealthMannaStealEffect : public Component {
-public:
-    QM_COMPONENT(HealthMannaStealEffect)
-    float AnimatonTime = 0.5f;
-    Ref<GameObject> RedParticles;   ///< health
-    Ref<GameObject> BlueParticles;  ///< mana
-
-    void Awake() override;
-    /// `count` particles along curved paths to 3 units above the mage; removes itself after.
-    void MakeEffect(int count, bool isHealth);
 };
 
 /// On the mage's hand: the equipped staff's model, replaced when the staffs change.

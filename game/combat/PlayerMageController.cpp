@@ -9,16 +9,16 @@
 #include "game/combat/BallBuffs.h"
 #include "game/combat/CharacterRotator.h"
 #include "game/combat/MageWidgets.h"
-#include "game/combat/Markers.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/core/EventManager.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameEvents.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/projectiles/Ball.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
-#include "game/skills/BuffsManager.h"
 
 namespace qm {
 

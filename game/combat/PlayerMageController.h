@@ -56,11 +56,14 @@ public:
     static bool isDrawing;
 
     /// Damaged = clamp(Damaged - amount, 0, 10000); sets isHealed.
-    void Heal(float amount);
+    void Heal(float amount) override;
     /// False when there is nothing to heal; else lowers Damaged (not below 0).
-    bool RestoreHealth(float amount);
+    bool RestoreHealth(float amount) override;
     /// The mage keeps no mana pool.
-    void RestoreMana(float /*amount*/) {}
+    void RestoreMana(float /*amount*/) override {}
+    bool DrivesChargeGauge() const override { return true; }
+    /// The mage's object stays after a shatter, for what follows its death.
+    bool RemovedByShatter() const override { return false; }
     /// The release: limbs back, fire animation.
     void ResetAimReaction();
     void ChangeAnimation(int type) { randomChargeAnim = type; }

@@ -7,6 +7,7 @@
 #include "engine/ui/Graphic.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
+#include "game/projectiles/IFighter.h"
 
 namespace qm {
 
@@ -46,10 +47,18 @@ float PlayerPosScreen::PositionFor(float r, float currentX) {
     return currentX;
 }
 
-void PlayerPosScreen::Awake() {
+void PlayerPosScreen::Awake() { Place(); }
+
+void PlayerPosScreen::Update() { Place(); }
+
+void PlayerPosScreen::Place() {
     Engine& e = Engine::Current();
     if (e.screenHeight() <= 0) return;
     float r = static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight());
+    if (r == ratio_) return;
+    ratio_ = r;
+    // A fallen mage's rag doll stays where it fell.
+    if (auto* f = GetComponent<IFighter>(); f && f->isDead) return;
     Vec3 p = transform().position();
     p.x = PositionFor(r, p.x);
     transform().SetPosition(p);

@@ -26,8 +26,14 @@ class PlayerPosScreen : public Component {
 public:
     QM_COMPONENT(PlayerPosScreen)
     void Awake() override;
+    /// Follows a change of the window's shape.
+    void Update() override;
     /// The x for a width/height ratio r, or the given x for screens narrower than 1.2.
     static float PositionFor(float r, float currentX);
+
+private:
+    void Place();
+    float ratio_ = 0;
 };
 
 /// The payload of "PullDebugInfo".

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "engine/core/Component.h"
-#include "game/combat/IDamagable.h"
+#include "game/projectiles/IDamagable.h"
 
 namespace qm {
 

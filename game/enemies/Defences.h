@@ -13,7 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Signal.h"
-#include "game/combat/IDamagable.h"
+#include "game/projectiles/IDamagable.h"
 #include "game/projectiles/DamageType.h"
 
 namespace qm {

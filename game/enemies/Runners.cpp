@@ -7,7 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics2D.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
 #include "game/enemies/Spawning.h"

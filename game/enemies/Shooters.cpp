@@ -8,7 +8,7 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/combat/CharacterRotator.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"

@@ -15,7 +15,7 @@
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
 #include "game/combat/EnemyMageController.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/enemies/Runners.h"

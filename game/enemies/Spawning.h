@@ -8,7 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "game/combat/IDamagable.h"
+#include "game/projectiles/IDamagable.h"
 #include "game/enemies/Defences.h"
 #include "game/projectiles/Projectile.h"
 

@@ -3,10 +3,10 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/Renderer.h"
-#include "game/combat/IDamagable.h"
-#include "game/combat/Markers.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
+#include "game/projectiles/IDamagable.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {

@@ -7,14 +7,12 @@
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/SpriteTweens.h"
-#include "game/combat/Character.h"
-#include "game/combat/EnemyMageController.h"
-#include "game/combat/IDamagable.h"
-#include "game/combat/MageWidgets.h"
-#include "game/combat/PlayerMageController.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/player/OwnershipManagers.h"
+#include "game/projectiles/BallEffects.h"
+#include "game/projectiles/IDamagable.h"
+#include "game/projectiles/IFighter.h"
 #include "game/projectiles/LightningRayController.h"
 #include "game/projectiles/ParametrLevel.h"
 #include "game/projectiles/ProjectileFx.h"
@@ -56,6 +54,9 @@ void Ball::StartOnParent() {
     }
     if (!ParametrLevel::charging) ChargeTime = 0;
     fullChargeTime = ChargeTime;
+    // Enemy mages charge too, but the gauge is the player's.
+    IFighter* holderFighter = holder->GetComponentInParent<IFighter>();
+    drivesGauge_ = holderFighter && holderFighter->DrivesChargeGauge();
     if (isCharged) return;
     BeginCharging();
     StartRoutine(Countdown(this));
@@ -86,7 +87,8 @@ Routine Ball::Countdown(Ball* self) {
             self->Charge();
             co_return;
         }
-        if (self->fullChargeTime > 0) ChargeMeter::Charge = 1 - self->ChargeTime / self->fullChargeTime;
+        if (self->drivesGauge_ && self->fullChargeTime > 0)
+            ChargeMeter::Charge = 1 - self->ChargeTime / self->fullChargeTime;
         self->ChargeTime -= Engine::Current().deltaTime();
     }
 }
@@ -112,7 +114,7 @@ void Ball::Charge() {
 }
 
 void Ball::Launch(float force) {
-    ChargeMeter::Charge = 0;
+    if (drivesGauge_) ChargeMeter::Charge = 0;
     isLaunched = true;
     StopAllRoutines();
     Projectile::Launch(force);
@@ -125,11 +127,12 @@ void Ball::Launch(float force) {
 // ---- hits
 
 void Ball::ApplyDamage(GameObject* /*bodyPart*/) {
-    auto* struck = dynamic_cast<Character*>(target());
+    auto* struck = dynamic_cast<IFighter*>(target());
     if (!struck) return;
-    auto* mage = dynamic_cast<PlayerMageController*>(Originator.get());
+    // The fighter decides what it takes back: only the player's mage heals or steals.
+    IFighter* mage = Originator.get();
     if (isVampire && mage) mage->Heal(kVampireHeal);
-    if (ManaSteal > 0 && dynamic_cast<EnemyMageController*>(struck)) {
+    if (ManaSteal > 0 && struck->IsMage()) {
         if (mage) mage->RestoreMana(ManaSteal);
         PlayStealEffect(static_cast<int>(ManaSteal), false);
     }
@@ -232,10 +235,10 @@ void LightningBall::ApplyDamage(GameObject* bodyPart) {
     bool struckAny = false;
     for (Collider2D* c : Physics2D::OverlapCircleAll(here.xy(), TargetSeekRadius)) {
         GameObject* go = c->gameObject();
-        Character* ch = go->GetComponentInParent<Character>();
+        IFighter* ch = go->GetComponentInParent<IFighter>();
         if (!ch) continue;
         bool known = std::any_of(totalCharacters.begin(), totalCharacters.end(),
-                                 [&](const Ref<Character>& r) { return r.get() == ch; });
+                                 [&](const Ref<IFighter>& r) { return r.get() == ch; });
         if (known) continue;
         totalCharacters.push_back(ch);
         struckAny = true;
@@ -286,9 +289,9 @@ void BlackHoleBall::DrawInside() {
         GameObject* go = c->gameObject();
         if (go->layer == Layers::Debris) continue;
         if (IDamagable* d = go->GetComponentInParent<IDamagable>()) {
-            if (Character* ch = go->GetComponentInParent<Character>()) {
+            if (IFighter* ch = go->GetComponentInParent<IFighter>()) {
                 bool known = std::any_of(totalCharacters.begin(), totalCharacters.end(),
-                                         [&](const Ref<Character>& r) { return r.get() == ch; });
+                                         [&](const Ref<IFighter>& r) { return r.get() == ch; });
                 if (!known) {
                     totalCharacters.push_back(ch);
                     ch->Hit(go, *this);

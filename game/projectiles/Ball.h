@@ -78,6 +78,7 @@ private:
     static Routine WaitForParent(Ball* self);
     static Routine Countdown(Ball* self);
     void StartOnParent();
+    bool drivesGauge_ = false;  ///< held by the player's mage: the charge gauge follows it
 };
 
 /// Strikes what it touches.
@@ -105,7 +106,7 @@ public:
     QM_COMPONENT(LightningBall)
     float TargetSeekRadius = 4;
     float Duration = 2;
-    std::vector<Ref<Character>> totalCharacters;
+    std::vector<Ref<IFighter>> totalCharacters;
 
     void ApplyDamage(GameObject* bodyPart) override;
 
@@ -121,7 +122,7 @@ public:
     float BlackHoleRadius = 4;
     float BlackHoleDuration = 0.5f;
     float oldDuration = 0;
-    std::vector<Ref<Character>> totalCharacters;
+    std::vector<Ref<IFighter>> totalCharacters;
 
     static constexpr float kPullStep = 0.1f;
     static constexpr float kProjectilePull = 5;

@@ -9,13 +9,15 @@
 #include "engine/render/Renderer.h"
 #include "engine/tween/SpriteTweens.h"
 #include "engine/tween/Tween.h"
-#include "game/combat/Character.h"
-#include "game/combat/PlayerMageController.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/player/OwnershipManagers.h"
+#include "game/presentation/effects/PhotoExploder.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/DamageFactory.h"
+#include "game/projectiles/IFighter.h"
+#include "game/projectiles/IFrozenLook.h"
 #include "game/projectiles/LightningRayController.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/Projectile.h"
 #include "game/projectiles/ProjectileFx.h"
 
@@ -26,14 +28,14 @@ Ref<GameObject> DamageReaction::iceBlockSlot;
 namespace {
 
 // The figure's physics bodies, without a projectile it holds.
-std::vector<Rigidbody2D*> FigureBodies(const Character& c) {
+std::vector<Rigidbody2D*> FigureBodies(const IFighter& c) {
     std::vector<Rigidbody2D*> out;
     for (Rigidbody2D* rb : c.RagdollParts())
         if (!rb->gameObject()->GetComponent<Projectile>()) out.push_back(rb);
     return out;
 }
 
-std::vector<Ref<CapsuleCollider2D>> Capsules(const Character& c) {
+std::vector<Ref<CapsuleCollider2D>> Capsules(const IFighter& c) {
     std::vector<Ref<CapsuleCollider2D>> out;
     for (CapsuleCollider2D* cc : c.CapsuleParts()) out.emplace_back(cc);
     return out;
@@ -57,9 +59,9 @@ Routine AfterRealSeconds(double seconds, std::function<void()> fn) {
 
 // ---- shared rules
 
-float DamageReaction::Resistance(const Character& c, DamageType type) { return c.GetResistance(type); }
+float DamageReaction::Resistance(const IFighter& c, DamageType type) { return c.GetResistance(type); }
 
-bool DamageReaction::Book(Character& c, float damage, DamageType type) { return c.BookDamage(damage, type); }
+bool DamageReaction::Book(IFighter& c, float damage, DamageType type) { return c.BookDamage(damage, type); }
 
 Vec2 DamageReaction::UnitVelocity(const Projectile& p) { return p.Velocity2D.Normalized(); }
 
@@ -67,13 +69,13 @@ void DamageReaction::Push(Rigidbody2D* body, Vec2 impulse) {
     if (body) body->AddForce(impulse, ForceMode2D::Impulse);
 }
 
-void DamageReaction::Immobilise(Character& c) {
+void DamageReaction::Immobilise(IFighter& c) {
     if (Animator* a = c.GetAnimator()) a->SetEnabled(false);
     Tweens::Pause(c.gameObject());
     c.KillAllTweens();
 }
 
-void DamageReaction::BreakFrozen(Character& character) {
+void DamageReaction::BreakFrozen(IFighter& character) {
     character.Die();
     // The fighter's own ice breaks. The shared slot names the block made last by anyone,
     // which may belong to another frozen fighter; it serves only when this one has none.
@@ -87,12 +89,19 @@ void DamageReaction::BreakFrozen(Character& character) {
     ProjectileFx::ShatterOptions o;
     o.explosionForce = 2;
     ProjectileFx::ShatterSprite(*ice, o);
+    if (!character.RemovedByShatter()) return;
+    // The figure breaks into shards with its ice when a photo exploder is at hand.
+    if (GameObject* tmpl = ProjectilesManager::photoExplodeEffect())
+        if (auto* exploder = Instantiate(*tmpl)->GetComponent<PhotoExploder>()) {
+            exploder->ExplodePhoto(&character.transform(), true);
+            return;
+        }
     Destroy(character.gameObject());
 }
 
 // ---- physical
 
-void DamageReactionPhysical::Damage(GameObject* target, Projectile& projectile, Character* character) {
+void DamageReactionPhysical::Damage(GameObject* target, Projectile& projectile, IFighter* character) {
     Rigidbody2D* above = target ? target->GetComponentInParent<Rigidbody2D>() : nullptr;
     if (!character) {
         Push(above, projectile.Velocity2D * kPush);
@@ -121,7 +130,7 @@ void DamageReactionExplosive::BreakJoints(GameObject& part) {
     }
 }
 
-void DamageReactionExplosive::Damage(GameObject* target, Projectile& projectile, Character* character) {
+void DamageReactionExplosive::Damage(GameObject* target, Projectile& projectile, IFighter* character) {
     Rigidbody2D* own = target ? target->GetComponent<Rigidbody2D>() : nullptr;
     const Vec2 unit = UnitVelocity(projectile);
     if (!character) {
@@ -144,7 +153,7 @@ void DamageReactionExplosive::Damage(GameObject* target, Projectile& projectile,
 
 // ---- ice
 
-void DamageReactionIce::Damage(GameObject* /*target*/, Projectile& /*projectile*/, Character* character) {
+void DamageReactionIce::Damage(GameObject* /*target*/, Projectile& /*projectile*/, IFighter* character) {
     if (!character) return;
     float r = Resistance(*character, damageType);
     if (r >= 1) return;
@@ -155,8 +164,16 @@ void DamageReactionIce::Damage(GameObject* /*target*/, Projectile& /*projectile*
     Freeze(*character, Duration * (1 - r));
 }
 
-void DamageReactionIce::Freeze(Character& c, float seconds) {
+namespace {
+void ShowFrozen(IFighter& c, bool frozen) {
+    for (Component* comp : c.gameObject()->GetComponentsInChildren<Component>(true))
+        if (auto* look = dynamic_cast<IFrozenLook*>(comp)) look->SetFrozenLook(frozen);
+}
+}  // namespace
+
+void DamageReactionIce::Freeze(IFighter& c, float seconds) {
     if (Animator* a = c.GetAnimator()) a->SetEnabled(false);
+    ShowFrozen(c, true);
     Tweens::Pause(c.gameObject());
     c.isFrozen = true;
     c.KillAllTweens();
@@ -172,11 +189,11 @@ void DamageReactionIce::Freeze(Character& c, float seconds) {
             DOFade(*sr, 1, kFadeTime);
         }
     }
-    Character* who = &c;
+    IFighter* who = &c;
     ExtensionMethods::Invoke(&c, seconds, [this, who] { Thaw(*who); });
 }
 
-void DamageReactionIce::Thaw(Character& c) {
+void DamageReactionIce::Thaw(IFighter& c) {
     if (c.isDead) return;
     if (c.isWasFrozen) {
         // A second freeze always ends in shattering.
@@ -185,6 +202,7 @@ void DamageReactionIce::Thaw(Character& c) {
     }
     c.isFrozen = false;
     c.isWasFrozen = true;
+    ShowFrozen(c, false);
     if (SpriteRenderer* sr = iceSR.get()) {
         Ref<GameObject> block = iceBlock;
         DOFade(*sr, 0, kFadeTime).OnComplete([block] {
@@ -220,7 +238,7 @@ Routine TickChain(DamageReactionOvertime* self) {
 }
 }  // namespace
 
-void DamageReactionOvertime::Damage(GameObject* target, Projectile& projectile, Character* character) {
+void DamageReactionOvertime::Damage(GameObject* target, Projectile& projectile, IFighter* character) {
     if (!character) {
         if (target) AttachEffect(*target);
         return;
@@ -243,7 +261,7 @@ void DamageReactionOvertime::Damage(GameObject* target, Projectile& projectile, 
 }
 
 bool DamageReactionOvertime::Tick() {
-    Character* c = thisCharacter.get();
+    IFighter* c = thisCharacter.get();
     if (!c || c->isDead) return false;
     c->Damaged += damagePerSec;
     if (c->Damaged >= c->Health) {
@@ -274,7 +292,7 @@ GameObject* DamageReactionPoison::GetEffect() {
 }
 
 void DamageReactionPoison::Die() {
-    Character* dead = thisCharacter.get();
+    IFighter* dead = thisCharacter.get();
     ProjectileItem* item = ProjectilesManager::GetMagicBallByID(kSporeBallID);
     if (!dead || !item || !item->Prefab) return;
     const float speed = item->Speed;
@@ -302,7 +320,7 @@ void DamageReactionPoison::Die() {
 // ---- electricity
 
 namespace {
-Routine Shock(DamageReactionElectricity* self, Character* c, std::vector<Ref<CapsuleCollider2D>> parts) {
+Routine Shock(DamageReactionElectricity* self, IFighter* c, std::vector<Ref<CapsuleCollider2D>> parts) {
     std::vector<double> at;
     for (double t = 0; t < self->Duration;) {
         t += Random::Range(0.03f, 0.05f);
@@ -331,7 +349,7 @@ Routine Shock(DamageReactionElectricity* self, Character* c, std::vector<Ref<Cap
 }
 }  // namespace
 
-void DamageReactionElectricity::Damage(GameObject* /*target*/, Projectile& projectile, Character* character) {
+void DamageReactionElectricity::Damage(GameObject* /*target*/, Projectile& projectile, IFighter* character) {
     if (!character) return;
     if (character->isFrozen) {
         BreakFrozen(*character);
@@ -361,7 +379,7 @@ void DamageReactionElectricity::Damage(GameObject* /*target*/, Projectile& proje
 
 // ---- critical
 
-void DamageReactionCritical::Damage(GameObject* target, Projectile& projectile, Character* character) {
+void DamageReactionCritical::Damage(GameObject* target, Projectile& projectile, IFighter* character) {
     Rigidbody2D* below = target ? target->GetComponentInChildren<Rigidbody2D>() : nullptr;
     const Vec2 unit = UnitVelocity(projectile);
     if (!character) {
@@ -381,7 +399,7 @@ void DamageReactionCritical::Damage(GameObject* target, Projectile& projectile, 
 
 // ---- black hole
 
-void DamageReactionBlackhole::Damage(GameObject* target, Projectile& projectile, Character* character) {
+void DamageReactionBlackhole::Damage(GameObject* target, Projectile& projectile, IFighter* character) {
     currentBlackHole = dynamic_cast<BlackHoleBall*>(&projectile);
     BlackHoleBall* hole = currentBlackHole.get();
     if (character) {
@@ -399,16 +417,18 @@ void DamageReactionBlackhole::Damage(GameObject* target, Projectile& projectile,
 
 // ---- life drain
 
-void DamageReactionLifedrain::Damage(GameObject* /*target*/, Projectile& projectile, Character* character) {
+void DamageReactionLifedrain::Damage(GameObject* /*target*/, Projectile& projectile, IFighter* character) {
     if (!character) return;
     if (character->isFrozen) {
         BreakFrozen(*character);
         return;
     }
     if (!Book(*character, projectile.Damage, damageType)) return;
-    if (!player) player = Engine::Current().FindObjectOfType<PlayerMageController>();
+    if (!player)
+        if (auto* marker = Engine::Current().FindObjectOfType<PlayerMarker>())
+            player = marker->gameObject()->GetComponentInChildren<IFighter>();
     // The mage is fed by what it drains from others, never by a drain on itself.
-    if (PlayerMageController* mage = player.get(); mage && mage != character) mage->Heal(kHeal);
+    if (IFighter* mage = player.get(); mage && mage != character) mage->Heal(kHeal);
 }
 
 // ---- factory

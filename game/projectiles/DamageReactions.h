@@ -16,8 +16,7 @@ namespace qm {
 
 class BlackHoleBall;
 class CapsuleCollider2D;
-class Character;
-class PlayerMageController;
+class IFighter;
 class Projectile;
 class Rigidbody2D;
 class SpriteRenderer;
@@ -27,7 +26,7 @@ public:
     virtual ~IDamageReaction() = default;
     /// `projectile` struck `target` (a body part); `character` is null for a part that came
     /// off a dead figure.
-    virtual void Damage(GameObject* target, Projectile& projectile, Character* character) = 0;
+    virtual void Damage(GameObject* target, Projectile& projectile, IFighter* character) = 0;
 };
 
 class DamageReaction : public IDamageReaction {
@@ -36,24 +35,24 @@ public:
     static Ref<GameObject> iceBlockSlot;
 
     /// Shatters a frozen fighter: it dies, its ice block breaks into debris and its object
-    /// is removed.
-    static void BreakFrozen(Character& character);
+    /// is removed unless the fighter stays after death (the player's mage).
+    static void BreakFrozen(IFighter& character);
 
 protected:
     /// Resistance of the fighter to `type`.
-    static float Resistance(const Character& c, DamageType type);
+    static float Resistance(const IFighter& c, DamageType type);
     /// Damaged += Damage x (1 - r); Die when Damaged reaches Health. False when r >= 1.
-    static bool Book(Character& c, float damage, DamageType type);
+    static bool Book(IFighter& c, float damage, DamageType type);
     /// The unit vector of the projectile's recorded velocity.
     static Vec2 UnitVelocity(const Projectile& p);
     static void Push(Rigidbody2D* body, Vec2 impulse);
     /// Stops the fighter's animation and tweens (freezing, shock).
-    static void Immobilise(Character& c);
+    static void Immobilise(IFighter& c);
 };
 
 class DamageReactionPhysical : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
     static constexpr float kPush = 5;
 
 private:
@@ -62,7 +61,7 @@ private:
 
 class DamageReactionExplosive : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
     /// Every joint on the part and below it lets go; the limb flies off and vanishes after 3 s.
     static void BreakJoints(GameObject& part);
     static constexpr float kPush = 5;
@@ -75,7 +74,7 @@ private:
 
 class DamageReactionIce : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
 
     /// Seconds of ice at resistance 0; the freeze lasts Duration x (1 - r).
     float Duration = 2;
@@ -86,18 +85,18 @@ public:
     static constexpr float kFadeTime = 0.2f;
 
 private:
-    void Freeze(Character& c, float seconds);
-    void Thaw(Character& c);
+    void Freeze(IFighter& c, float seconds);
+    void Thaw(IFighter& c);
     DamageType damageType = DamageType::ICE;
 };
 
 /// Damage over real time with flames (fire) or poison clouds (poison) on the body.
 class DamageReactionOvertime : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
 
     DamageType damageType = DamageType::FIRE;
-    Ref<Character> thisCharacter;
+    Ref<IFighter> thisCharacter;
     /// Booked at every tick (each hit adds a tenth of its damage).
     float damagePerSec = 0;
     std::vector<Ref<CapsuleCollider2D>> allParts;
@@ -139,7 +138,7 @@ public:
 
 class DamageReactionElectricity : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
     /// Seconds of twitching before the electric kill.
     float Duration = 2;
     static constexpr int kRays = 5;
@@ -150,7 +149,7 @@ private:
 
 class DamageReactionCritical : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
     static constexpr float kCriticalDamage = 1000;
     static constexpr float kPush = 5;
 
@@ -160,7 +159,7 @@ private:
 
 class DamageReactionBlackhole : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
     Ref<BlackHoleBall> currentBlackHole;
     /// Loose parts faster than this are not caught.
     static constexpr float kMaxLooseSpeed = 10;
@@ -171,9 +170,9 @@ private:
 
 class DamageReactionLifedrain : public DamageReaction {
 public:
-    void Damage(GameObject* target, Projectile& projectile, Character* character) override;
+    void Damage(GameObject* target, Projectile& projectile, IFighter* character) override;
     /// The player's mage, found by a search of the scene on first use.
-    Ref<PlayerMageController> player;
+    Ref<IFighter> player;
     static constexpr float kHeal = 10;
 
 private:

@@ -1,12 +1,12 @@
 #include "game/projectiles/Projectile.h"
 
 #include "engine/physics/Physics2D.h"
-#include "game/combat/Character.h"
-#include "game/combat/IDamagable.h"
-#include "game/combat/Markers.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
+#include "game/projectiles/IDamagable.h"
+#include "game/projectiles/IFighter.h"
 #include "game/projectiles/IForceShield.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {
@@ -68,7 +68,7 @@ void Projectile::Launch(float force) {
     PlayLaunchSound();
 }
 
-void Projectile::Launch(float force, Character* originator) {
+void Projectile::Launch(float force, IFighter* originator) {
     Originator = originator;
     Launch(force);
 }
@@ -139,7 +139,7 @@ void Projectile::Hit(GameObject* colliderObject) {
     IDamagable* struck = colliderObject->GetComponentInParent<IDamagable>();
     // A projectile held by or stuck in a figure is not one of its body parts.
     if (struck && colliderObject->GetComponent<Projectile>()) return;
-    if (Character* c = colliderObject->GetComponentInParent<Character>(); c && Originator == c) return;
+    if (IFighter* c = colliderObject->GetComponentInParent<IFighter>(); c && Originator == c) return;
     SetTarget(struck);
 
     PlayImpactSound();

@@ -20,7 +20,7 @@
 
 namespace qm {
 
-class Character;
+class IFighter;
 class Collider2D;
 class IDamagable;
 class Rigidbody2D;
@@ -53,7 +53,7 @@ public:
     /// The catalogue row the projectile was made from (null: the template's own values).
     std::shared_ptr<const ProjectileItem> DatabaseItem;
     /// Who fired it; never struck by its own projectile.
-    Ref<Character> Originator;
+    Ref<IFighter> Originator;
     /// The hit has been made; later contacts are ignored.
     bool isCollided = false;
     /// Seconds between the hit and the removal of the object.
@@ -76,7 +76,7 @@ public:
     virtual void Init();
     /// Detaches and flies along the right axis with Speed x force (force 0 to 1).
     virtual void Launch(float force);
-    virtual void Launch(float force, Character* originator);
+    virtual void Launch(float force, IFighter* originator);
     virtual void Launch(float force, bool charged);
     /// Hands the hit to `target`; the base does nothing.
     virtual void ApplyDamage(GameObject* bodyPart);

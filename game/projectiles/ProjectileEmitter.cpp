@@ -2,9 +2,9 @@
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
-#include "game/combat/Character.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/projectiles/Ball.h"
+#include "game/projectiles/IFighter.h"
 #include "game/projectiles/Projectile.h"
 
 namespace qm {
@@ -46,7 +46,7 @@ Projectile* StaffTop::CreateProjectile(std::string_view identifier) {
     return ball;
 }
 
-void StaffTop::FireProjectile(float force, Vec2 direction, bool isCharged, Character* originator) {
+void StaffTop::FireProjectile(float force, Vec2 direction, bool isCharged, IFighter* originator) {
     Ball* ball = currentFireball.get();
     if (!ball) return;
     PointRightAxis(transform(), direction);
@@ -86,7 +86,7 @@ Projectile* ArrowSpearHolder::CreateProjectile(std::string_view /*identifier*/) 
 }
 
 void ArrowSpearHolder::FireProjectile(float force, Vec2 /*direction*/, bool /*isCharged*/,
-                                      Character* /*originator*/) {
+                                      IFighter* /*originator*/) {
     Projectile* arrow = currentArrow.get();
     if (!arrow) return;
     arrow->transform().SetParent(nullptr, true);
@@ -112,7 +112,7 @@ Projectile* GolemThrowingHand::GetProjectile() { return nullptr; }
 Vec3 GolemThrowingHand::GetPosition() { return {}; }
 
 void GolemThrowingHand::FireProjectile(float force, Vec2 /*direction*/, bool /*isCharged*/,
-                                       Character* /*originator*/) {
+                                       IFighter* /*originator*/) {
     IGolemThrower* g = golem();
     GameObject* tmpl = g ? g->GolemProjectileTemplate() : nullptr;
     if (!tmpl) return;

@@ -10,7 +10,7 @@
 namespace qm {
 
 class Ball;
-class Character;
+class IFighter;
 class GameObject;
 class Projectile;
 
@@ -19,7 +19,7 @@ public:
     /// Makes (or keeps) the held projectile; the identifier picks a magic ball where that applies.
     virtual Projectile* CreateProjectile(std::string_view identifier) = 0;
     /// Launches the held projectile with `force` (0 to 1) along `direction`.
-    virtual void FireProjectile(float force, Vec2 direction, bool isCharged, Character* originator) = 0;
+    virtual void FireProjectile(float force, Vec2 direction, bool isCharged, IFighter* originator) = 0;
     virtual Projectile* GetProjectile() = 0;
     virtual Vec3 GetPosition() = 0;
 };
@@ -36,7 +36,7 @@ public:
     /// Creates the magic ball with that identifier (a random one for the empty identifier)
     /// unless one is held; either way the held ball takes the staff top's tag and parent.
     Projectile* CreateProjectile(std::string_view identifier) override;
-    void FireProjectile(float force, Vec2 direction, bool isCharged, Character* originator) override;
+    void FireProjectile(float force, Vec2 direction, bool isCharged, IFighter* originator) override;
     Projectile* GetProjectile() override;
     Vec3 GetPosition() override;
 };
@@ -51,7 +51,7 @@ public:
     /// Replaces the held arrow by a new arrow (or spear); the identifier is ignored.
     Projectile* CreateProjectile(std::string_view identifier) override;
     /// Launches the held arrow along its own right axis; only the force is used.
-    void FireProjectile(float force, Vec2 direction, bool isCharged, Character* originator) override;
+    void FireProjectile(float force, Vec2 direction, bool isCharged, IFighter* originator) override;
     Projectile* GetProjectile() override;
     Vec3 GetPosition() override;
 };
@@ -70,7 +70,7 @@ public:
     /// The golem never holds a stone; these give nothing.
     Projectile* CreateProjectile(std::string_view identifier) override;
     /// Makes a stone from the golem's template in the hand and throws it at once.
-    void FireProjectile(float force, Vec2 direction, bool isCharged, Character* originator) override;
+    void FireProjectile(float force, Vec2 direction, bool isCharged, IFighter* originator) override;
     Projectile* GetProjectile() override;
     Vec3 GetPosition() override;
 

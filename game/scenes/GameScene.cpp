@@ -1,6 +1,9 @@
 // The battle: the mage on the left, the enemy spawner on the right, the tap zone and the gauges.
 #include "game/scenes/GameScene.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "engine/core/Engine.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
@@ -10,14 +13,16 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 #include "game/combat/CharacterEnemy.h"
+#include "game/combat/CharacterEnemyShooter.h"
 #include "game/combat/CharacterRotator.h"
 #include "game/combat/EnemyMageController.h"
 #include "game/combat/MageWidgets.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/PlayerTapZone.h"
 #include "game/combat/TrajectoryController.h"
 #include "game/enemies/Spawning.h"
+#include "game/player/CatalogueLoader.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ParametrLevel.h"
 #include "game/scenes/BattleUi.h"
 #include "game/scenes/EnemyTemplates.h"
@@ -31,6 +36,11 @@
 namespace qm::game {
 
 namespace {
+
+constexpr float kReferenceAspect = 16.0f / 9.0f;
+constexpr float kCameraSize = 15;
+/// The dotted path is long enough for the widest screen the game is laid out for.
+constexpr float kWidestAspect = 19.5f / 9.0f;
 
 std::unique_ptr<GameObject> DotTemplate() {
     auto t = MakeTemplate("TrajectoryDot");
@@ -77,6 +87,12 @@ GameObject* PlaceMage(float x) {
     GameObject* dot = TemplateStore::Current().Get("TrajectoryDot");
     if (!dot) dot = TemplateStore::Current().Add("TrajectoryDot", DotTemplate());
     tc->PointPrefab = dot;
+    float slowest = 0;
+    for (const ProjectileItem& row : AuthoredCatalogues().Balls.FireballsList)
+        if (row.Speed > 0 && (slowest == 0 || row.Speed < slowest)) slowest = row.Speed;
+    // From the mage's place to the far edge of the widest screen.
+    const float field = 2 * kCameraSize * kWidestAspect;
+    tc->NumOfPoints = DotsToCrossField(field, slowest, Engine::Current().fixedDeltaTime);
 
     auto* mage = root->AddComponent<PlayerMageController>();
     mage->HealthRegenValue = 1;
@@ -116,8 +132,51 @@ GameObject* Gauge(GameObject* canvas, const std::string& name, const std::string
 
 }  // namespace
 
+float EnemyPlaceScale(float aspect) {
+    // Screens narrower than 1.2 keep the 4:3 places, like the mage does.
+    return std::clamp(aspect, 1.2f, 2.6f) / kReferenceAspect;
+}
+
+SpawnPlacement PlacementForScreen(const SpawnPlacement& authored, float aspect) {
+    const float k = EnemyPlaceScale(aspect);
+    SpawnPlacement p = authored;
+    auto scaled = [k](int x) { return static_cast<int>(std::lround(static_cast<float>(x) * k)); };
+    p.shooterXMin = scaled(authored.shooterXMin);
+    p.shooterXMax = scaled(authored.shooterXMax);
+    p.runnerX = authored.runnerX * k;
+    p.miniBossX = authored.miniBossX * k;
+    return p;
+}
+
+void EnemyPlacesForScreen::Follow() {
+    Engine& e = Engine::Current();
+    if (e.screenWidth() <= 0 || e.screenHeight() <= 0) return;
+    const float aspect = static_cast<float>(e.screenWidth()) / static_cast<float>(e.screenHeight());
+    const float scale = EnemyPlaceScale(aspect);
+    if (scale == scale_) return;
+    EnemySpawner* s = spawner.get();
+    if (!s) return;
+    s->placement = PlacementForScreen(authored, aspect);
+    if (scale_ > 0) {
+        // Runners keep running; those who stand and shoot step to their new places.
+        for (CharacterEnemyShooter* shooter : e.FindObjectsOfType<CharacterEnemyShooter>()) {
+            if (shooter->isDead || dynamic_cast<PlayerMageController*>(shooter)) continue;
+            Vec3 p = shooter->transform().position();
+            p.x *= scale / scale_;
+            shooter->transform().SetPosition(p);
+        }
+    }
+    scale_ = scale;
+}
+
+int DotsToCrossField(float fieldWidth, float slowestBallSpeed, float fixedDeltaTime) {
+    const float perDot = TrajectoryController::kStepsPerDot * fixedDeltaTime;
+    if (slowestBallSpeed <= 0 || perDot <= 0) return TrajectoryController().NumOfPoints;
+    return static_cast<int>(std::ceil(fieldWidth / (slowestBallSpeed * perDot)));
+}
+
 void BuildGameScene(Scene& s) {
-    GameObject* cam = AddCamera(s, Color::FromHex("#8fd3f4"), 15);
+    GameObject* cam = AddCamera(s, Color::FromHex("#8fd3f4"), kCameraSize);
     cam->transform().localPosition = {0, 9, -10};
     AddManagersHolder(s);
     BuildBattleTemplates();
@@ -131,6 +190,11 @@ void BuildGameScene(Scene& s) {
 
     GameObject* mage = PlaceMage(-24);
     EnemySpawner* spawner = BuildEnemySpawner(s);
+    if (spawner) {
+        auto* places = spawner->gameObject()->AddComponent<EnemyPlacesForScreen>();
+        places->spawner = spawner;
+        places->authored = spawner->placement;
+    }
 
     // Below the buttons: the whole screen is the tap zone.
     GameObject* zoneCanvas = AddCanvas(s, "TapZoneCanvas", 0);

@@ -3,6 +3,8 @@
 #include "game/core/TimeManager.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/StickmanSpritesManager.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/SoundsManager.h"
 #include "game/progress/StatisticsManager.h"
@@ -12,7 +14,6 @@
 #include "game/projectiles/ProjectileFx.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
-#include "game/skills/BuffsManager.h"
 
 namespace qm::game {
 
@@ -25,6 +26,9 @@ void AddGameManagers(GameObject* holder) {
     holder->CreateChild("ArmorManager")->AddComponent<ArmorManager>();
     holder->CreateChild("SkillsManager")->AddComponent<SkillsManager>();
     holder->CreateChild("BuffsManager")->AddComponent<BuffsManager>();
+    holder->CreateChild("StickmanSpritesManager")->AddComponent<StickmanSpritesManager>()->Atlas =
+        StickmanSpritesManager::FigureSpriteNames(
+            (Paths::BuildContentDir() / "atlas" / "atlas.json").string());
     // After the player record: a battle left unfinished is credited to Money.
     holder->CreateChild("StatisticsManager")->AddComponent<StatisticsManager>();
     auto* sounds = holder->CreateChild("SoundsManager")->AddComponent<SoundsManager>();

@@ -39,6 +39,8 @@ void HandleBackKey() {
     Scene* s = Engine::Current().activeScene();
     if (s && s->name() == "GameScene")
         BattleBackKey();
+    else if (s && s->name() == "TestScene")
+        LeaveTestScene();
     else
         MenuNavigator::HandleBack();
 }

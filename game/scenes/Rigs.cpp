@@ -9,7 +9,8 @@
 #include "engine/core/Log.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Renderer.h"
-#include "game/combat/Markers.h"
+#include "game/player/StickmanSpritesManager.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
 
 namespace qm::game {
@@ -205,7 +206,11 @@ void FigurePart::SetFrozenLook(bool frozen) {
     SpriteRenderer* sr = renderer.get();
     if (!sr) return;
     const std::string& name = frozen && !frozenSpriteName.empty() ? frozenSpriteName : spriteName;
-    sr->SetSprite(name);
+    // The stick-figure index when it is filled; the sprite library underneath otherwise.
+    if (const Sprite* indexed = StickmanSpritesManager::Find(name))
+        sr->sprite = *indexed;
+    else if (StickmanSpritesManager::SpritesDictionary.empty())
+        sr->SetSprite(name);
 }
 
 int FigureRig::NextCollisionGroup() {

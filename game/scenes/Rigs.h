@@ -20,6 +20,7 @@
 #include "engine/core/GameObject.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
+#include "game/projectiles/IFrozenLook.h"
 
 namespace qm {
 class Rigidbody2D;
@@ -143,7 +144,7 @@ private:
 };
 
 /// On the figure's root: the part and attach-point look-ups, the frozen look and the rag doll.
-class FigureRig : public Component {
+class FigureRig : public Component, public IFrozenLook {
 public:
     QM_COMPONENT(FigureRig)
 
@@ -178,7 +179,7 @@ public:
     /// Every body of the figure's own parts (held items excluded), torso first.
     std::vector<Rigidbody2D*> PartBodies() const;
     /// Frozen or normal sprites on every part and armour piece.
-    void SetFrozenLook(bool frozen);
+    void SetFrozenLook(bool frozen) override;
     /// Turns every part dynamic and stops the animator; the joints keep the limbs together.
     void MakeRagdoll();
     /// Gives the figure's bodies a collision group of their own, so its parts never collide with each

@@ -17,7 +17,7 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/PlayerTapZone.h"
 #include "game/core/TimeManager.h"

@@ -4,18 +4,22 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/physics/Rigidbody2D.h"
+#include "engine/render/Camera.h"
 #include "engine/render/LineRenderer.h"
 #include "engine/render/ParticleSystem.h"
 #include "engine/render/Renderer.h"
 #include "game/combat/MageWidgets.h"
-#include "game/combat/Markers.h"
+#include "game/enemies/Defences.h"
+#include "game/player/ArmorSetPrefab.h"
 #include "game/player/CatalogueLoader.h"
 #include "game/player/OwnershipManagers.h"
+#include "game/player/buffs/BuffsManager.h"
+#include "game/presentation/effects/PhotoExploder.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/LightningRayController.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
 #include "game/scenes/EnemyTemplates.h"
-#include "game/skills/BuffsManager.h"
 
 namespace qm::game {
 
@@ -191,7 +195,55 @@ std::unique_ptr<GameObject> StaffTemplate(const StaffItem& row) {
     GameObject* bottom = t->CreateChild("StaffBottom");
     bottom->transform().localPosition = {0, -0.42f, 0};
     bottom->AddComponent<StaffBottomMarker>();
+    // A body of its own, so the staff drops to the ground when the mage dies; loose on
+    // the ground it is debris that nothing strikes.
+    t->layer = Layers::Debris;
+    top->layer = bottom->layer = Layers::Debris;
+    t->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+    auto* box = t->AddComponent<BoxCollider2D>();
+    box->SetSize({0.12f, 2.1f});
+    box->SetOffset({0, 1.05f - 0.42f});
     AddBuffs(*t, row.Buffs);
+    return t;
+}
+
+/// A worn helmet: its look, the body that lets it fly off, its health and its buffs.
+std::unique_ptr<GameObject> HelmetItemTemplate(const Helmet& row) {
+    auto t = MakeTemplate("Helmet_" + row.ID);
+    t->tag = "Player";
+    auto* sr = t->AddComponent<SpriteRenderer>();
+    sr->SetSprite(row.Sprite.empty() ? "items/helmets/helmet_wizard" : row.Sprite);
+    sr->sortingLayerName = "Characters";
+    Vec2 size = sr->sprite.size();
+    // Drawn a little wider than the head it sits on.
+    const float k = size.x > 0 ? 0.66f / size.x : 1.0f;
+    t->transform().localScale = {k, k, 1};
+    t->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+    t->AddComponent<CircleCollider2D>()->SetRadius(size.x > 0 ? size.x * 0.42f : 0.3f);
+    t->AddComponent<HelmetController>()->Health = row.HelmetHealth;
+    AddBuffs(*t, row.Buffs);
+    return t;
+}
+
+/// An armour set: a holder with one object per piece the set has, each showing the
+/// piece's sprites and carrying its buffs.
+std::unique_ptr<GameObject> ArmorSetTemplate(const ArmorSet& row) {
+    auto t = MakeTemplate("Armor_" + row.ID);
+    auto* holder = t->AddComponent<ArmorSetPrefab>();
+    auto piece = [&](const char* name, bool has, const ArmorPieceSpec& spec) -> GameObject* {
+        if (!has) return nullptr;
+        GameObject* p = t->CreateChild(name);
+        for (const std::string& sprite : spec.Sprites) {
+            auto* sr = p->CreateChild(sprite)->AddComponent<SpriteRenderer>();
+            sr->SetSprite(sprite);
+            sr->sortingLayerName = "Characters";
+        }
+        AddBuffs(*p, spec.Buffs);
+        return p;
+    };
+    holder->Body = piece("Body", row.hasBody, row.Body);
+    holder->Arms = piece("Arms", row.hasArms, row.Arms);
+    holder->Legs = piece("Legs", row.hasLegs, row.Legs);
     return t;
 }
 
@@ -221,10 +273,35 @@ void BuildBattleTemplates() {
         store.Add("InertHit", std::move(t));
     }
     {
+        // Two glowing lines from the staff's ends through the hand along the aim; the mage
+        // moves their six points every frame, the lines draw through them.
         auto t = MakeTemplate("ChargeEffect");
-        auto* ps = Glow(*t, "effects/charge_line", Color::FromHex("#9fe8ff"), 26, 0.35f, 0.8f, -4);
-        ps->radius = 1.3f;
-        t->AddComponent<ChargeEffectController>();
+        auto* fx = t->AddComponent<ChargeEffectController>();
+        const Color c = Color::FromHex("#9fe8ff");
+        auto line = [&](const char* name) {
+            auto* lr = t->CreateChild(name)->AddComponent<LineRenderer>();
+            lr->useWorldSpace = true;
+            lr->startWidth = 0.14f;
+            lr->endWidth = 0.05f;
+            lr->startColor = c.WithAlpha(0.9f);
+            lr->endColor = c.WithAlpha(0.35f);
+            lr->blend = BlendMode::Additive;
+            lr->sortingLayerName = "Effects";
+            return lr;
+        };
+        fx->Line1 = line("Line1");
+        fx->Line2 = line("Line2");
+        auto point = [&](const char* name, bool glow) {
+            GameObject* p = t->CreateChild(name);
+            if (glow) Glow(*p, "effects/charge_line", c, 18, 0.3f, 0.45f, 0.4f)->radius = 0.1f;
+            return p;
+        };
+        fx->Line1Point0 = point("Line1Point0", true);
+        fx->Line1Point1 = point("Line1Point1", false);
+        fx->Line1Point2 = point("Line1Point2", true);
+        fx->Line2Point0 = point("Line2Point0", true);
+        fx->Line2Point1 = point("Line2Point1", false);
+        fx->Line2Point2 = point("Line2Point2", false);
         store.Add("ChargeEffect", std::move(t));
     }
     {
@@ -277,6 +354,19 @@ void BuildBattleTemplates() {
         store.Add("Freeze", std::move(t));
     }
     {
+        // A camera framing one figure and the renderer that shows its photo before it shatters.
+        auto t = MakeTemplate("PhotoExplodeEffect");
+        auto* exploder = t->AddComponent<PhotoExploder>();
+        GameObject* cam = t->CreateChild("PhotoCamera");
+        auto* c = cam->AddComponent<Camera>();
+        c->orthographicSize = 3;
+        exploder->photocamera = c;
+        auto* sr = t->CreateChild("Photo")->AddComponent<SpriteRenderer>();
+        sr->sortingLayerName = "Characters";
+        exploder->spriteRenderer = sr;
+        store.Add("PhotoExplodeEffect", std::move(t));
+    }
+    {
         auto t = MakeTemplate("LightningRay");
         t->AddComponent<LightningRayController>();
         GameObject* line = t->CreateChild("Line");
@@ -300,6 +390,16 @@ void BuildBattleTemplates() {
             kind == 5 ? store.Get("LightningRay") : store.Get(std::string("Impact_") + KindName(kind));
     }
     for (StaffItem& row : c.Staffs.StaffsList) row.Prefab = store.Add("Staff_" + row.ID, StaffTemplate(row));
+    for (Helmet& row : c.Helmets.HelmetsList)
+        row.HelmetPrefab = store.Add("Helmet_" + row.ID, HelmetItemTemplate(row));
+    for (ArmorSet& row : c.Armors.ArmorSetsList)
+        row.Prefab = store.Add("Armor_" + row.ID, ArmorSetTemplate(row));
+    // Every helmet made from a template starts with its row's health.
+    ArmorManager::ApplyHelmetHealth = [](Helmet& h) {
+        if (h.HelmetPrefab)
+            if (auto* hc = h.HelmetPrefab->GetComponentInChildren<HelmetController>(true))
+                hc->Health = h.HelmetHealth;
+    };
     BuildEnemyTemplates();
 }
 
@@ -315,6 +415,7 @@ void AssignEffectTemplates(ProjectilesManager& pm) {
     pm.StealPrefab = s.Get("StealEffect");
     pm.HeadsotPrefab = s.Get("Headshot");
     pm.FreezePrefab = s.Get("Freeze");
+    pm.PhotoExplodeEffect = s.Get("PhotoExplodeEffect");
 }
 
 }  // namespace qm::game

@@ -28,6 +28,7 @@
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
 #include "game/core/EventManager.h"
+#include "game/core/ScenesLoadManager.h"
 #include "game/presentation/effects/FadeAndDestroy.h"
 #include "game/presentation/effects/ParticlesPoolManager.h"
 #include "game/scenes/Rigs.h"
@@ -86,14 +87,20 @@ public:
         pool = std::make_shared<ParticlesPoolManager>(impactHolder ? &impactHolder->transform() : nullptr);
         for (auto& t : impactTemplates)
             if (t) pool->PreWarm(t.get(), 3);
+        // The showcase switches languages; the player's own comes back when it ends.
+        if (auto* sys = Engine::Current().FindSystem<LocalizationSystem>())
+            playersLocale_ = sys->selectedIndex();
         localeSub_ = Localization::SelectedLocaleChanged().Connect([tag = localeTag](const LocaleInfo& l) {
             if (tag) tag->text = l.code;
         });
     }
 
     void OnDestroy() override {
-        if (auto* sys = Engine::Current().FindSystem<LocalizationSystem>())
+        if (auto* sys = Engine::Current().FindSystem<LocalizationSystem>()) {
             sys->selectedLocaleChanged.Disconnect(localeSub_);
+            if (playersLocale_ >= 0 && sys->selectedIndex() != playersLocale_)
+                sys->SelectLocale(playersLocale_);
+        }
     }
 
     void Update() override {
@@ -177,6 +184,7 @@ private:
 
     double start_ = 0;
     int localeSub_ = 0;
+    int playersLocale_ = -1;
     size_t step_ = 0;
     float nextImpact_ = 0.15f;
     int impactCount_ = 0;
@@ -518,6 +526,8 @@ Widgets BuildWidgets(GameObject* canvas, TestSceneDirector& director) {
 
 }  // namespace
 
+void LeaveTestScene() { ScenesLoadManager::LoadScene("MainScene", true); }
+
 void BuildTestScene(Scene& s) {
     // The game's listeners (sounds, buttons) need a bus in every scene.
     s.CreateObject("EventManager")->AddComponent<EventManager>();
@@ -564,6 +574,10 @@ void BuildTestScene(Scene& s) {
     title->rectTransform()->SetAnchor({0, 1});
     title->rectTransform()->SetAnchoredPosition({196, -28});
     Widgets w = BuildWidgets(canvas, *d);
+    Button* back = UI::MakeButton(canvas, "BackButton", "ui/button", {150, 56}, {}, "Back", 26);
+    back->GetComponent<RectTransform>()->SetAnchor({1, 1});
+    back->GetComponent<RectTransform>()->SetAnchoredPosition({-95, -40});
+    back->onClick.AddListener([] { LeaveTestScene(); });
 
     UIImage* finger =
         UI::MakeImage(canvas, "Pointer", "effects/trajectory_dot", {26, 26}, {}, Color{1, 1, 1, 0});

@@ -9,7 +9,7 @@
 #include "engine/ui/UiFactory.h"
 #include "game/shop/EquipSlots.h"
 #include "game/shop/ShopItem.h"
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

@@ -16,8 +16,8 @@
 #include "game/player/PlayerManager.h"
 #include "game/presentation/SoundsManager.h"
 #include "game/shop/ShopItem.h"
-#include "game/skills/Buff.h"
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/Buff.h"
+#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

@@ -7,7 +7,7 @@
 #include "engine/tween/Tween.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/Projectile.h"
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

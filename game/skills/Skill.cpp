@@ -7,7 +7,7 @@
 #include "game/core/ExtensionMethods.h"
 #include "game/core/GameEvents.h"
 #include "game/player/OwnershipManagers.h"
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

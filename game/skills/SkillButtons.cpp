@@ -8,7 +8,7 @@
 #include "game/core/GameEvents.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

@@ -14,7 +14,7 @@
 #include "engine/tween/Tween.h"
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/SinglePartController.h"
 #include "game/core/ExtensionMethods.h"

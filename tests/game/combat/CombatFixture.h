@@ -25,7 +25,6 @@
 #include "game/combat/CharacterRotator.h"
 #include "game/combat/EnemyMageController.h"
 #include "game/combat/MageWidgets.h"
-#include "game/combat/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/PlayerTapZone.h"
 #include "game/combat/TrajectoryController.h"
@@ -34,11 +33,13 @@
 #include "game/core/TimeManager.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/projectiles/Ball.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ParametrLevel.h"
 #include "game/projectiles/Projectile.h"
 #include "game/projectiles/ProjectileEmitter.h"
-#include "game/skills/BuffsManager.h"
+#include "tests/support/GameStatics.h"
 
 namespace qm::test {
 
@@ -64,7 +65,7 @@ protected:
         PreferenceStore::SetCurrent(PreferenceStore::OpenInMemory());
         Data_LoaderController::ResetForTests();
         Data_LoaderController::Init();
-        ResetStatics();
+        ResetGameStatics();
         engine.SetScreenSize(1280, 590);
         world.SetGravity({0, -9.81f});
         engine.CreateObject("EventManager")->AddComponent<EventManager>();
@@ -76,23 +77,11 @@ protected:
         StartCatalogue();
     }
     void TearDown() override {
-        ResetStatics();
+        ResetGameStatics();
         Data_LoaderController::ResetForTests();
         PreferenceStore::SetCurrent(nullptr);
         Log::CaptureForTests(false);
     }
-    static void ResetStatics() {
-        PlayerManager::ResetForTests();
-        StaffsManager::ResetForTests();
-        ProjectilesManager::ResetForTests();
-        SkillsManager::ResetForTests();
-        BuffsManager::ResetForTests();
-        CharacterEnemy::ResetStatics();
-        PlayerMageController::isDrawing = false;
-        TimeManager::timeScale = 1;
-        ParametrLevel::charging = true;
-    }
-
     /// Staff "oak" shooting ball "smpl" (a SimpleBall of damage 30, speed 20).
     void StartCatalogue() {
         StaffItem staff;
@@ -239,6 +228,17 @@ protected:
     GameObject* dotTemplate() {
         if (!dot_) dot_ = MakeTemplate("Dot");
         return dot_.get();
+    }
+
+    /// Runs frames until the condition holds or `limit` seconds have passed; true if it held.
+    template <class Pred>
+    bool RunUntil(Pred pred, double limit) {
+        const double end = engine.unscaledTime() + limit;
+        while (!pred()) {
+            if (engine.unscaledTime() >= end) return false;
+            engine.Frame();
+        }
+        return true;
     }
 
     /// Balls alive in the scene.

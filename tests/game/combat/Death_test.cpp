@@ -1,4 +1,5 @@
 // Death turns a figure into a rag doll and announces an enemy's death exactly once.
+#include "engine/render/Renderer.h"
 #include "game/combat/SinglePartController.h"
 #include "tests/game/combat/CombatFixture.h"
 
@@ -68,6 +69,50 @@ TEST_F(CombatTest, MageDeathSendsPlayerDeadOnceAndKeepsTheFigure) {
     EXPECT_EQ(Count("EnemyDie"), 0);
     engine.RunSeconds(6);
     EXPECT_TRUE(obj);
+}
+
+TEST_F(CombatTest, AFrozenMageStruckShattersOnceKeepsItsObjectEmptiesItsGaugeAndDropsItsStaff) {
+    Record({"PlayerDead", "EnemyDie"});
+    GameObject* ground = engine.CreateObject("Ground");
+    ground->transform().localPosition = {0, -0.5f, 0};
+    ground->AddComponent<BoxCollider2D>()->SetSize({100, 1});
+    PlayerMageController* mage = Mage({-10, 0});
+    mage->HealthRegenValue = 0;
+    // The staff in the hand has a body of its own, as the staff templates do.
+    GameObject* staff = mage->GetComponentInChildren<StaffMarker>()->gameObject();
+    staff->layer = Layers::Debris;
+    staff->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+    staff->AddComponent<BoxCollider2D>()->SetSize({0.12f, 2});
+    GameObject* canvas = CreateCanvas("Canvas", 0, {1280, 590}, 0.5f);
+    GameObject* bar = UI::Element(canvas, "HealthBar", {300, 20});
+    auto* slider = bar->AddComponent<Slider>();
+    bar->AddComponent<PlayerHealthMeter>()->Healthbar = slider;
+    // A real ice block, so the shatter goes all the way to where an enemy's object is removed.
+    auto ice = MakeTemplate("Freeze");
+    ice->CreateChild("IceBlock")->AddComponent<SpriteRenderer>()->sprite = Sprite::Placeholder();
+    ASSERT_TRUE(ProjectilesManager::instance);
+    ProjectilesManager::instance->FreezePrefab = ice.get();
+    Ref<GameObject> obj = mage->gameObject();
+    engine.RunFrames(2);
+
+    GameObject* body = mage->transform().Find("Body")->gameObject();
+    mage->Hit(body, *Shot({-11, 1}, {-10, 0}, 5, DamageType::ICE, "Enemy"));
+    ASSERT_TRUE(mage->isFrozen);
+    // Frozen, a small physical hit shatters the mage; later hits change nothing.
+    mage->Hit(body, *Shot({-11, 1}, {-10, 0}, 8, DamageType::PHYSICAL, "Enemy"));
+    mage->Hit(body, *Shot({-11, 1}, {-10, 0}, 8, DamageType::PHYSICAL, "Enemy"));
+    EXPECT_TRUE(mage->isDead);
+    EXPECT_LT(mage->Damaged, mage->Health) << "the shatter books no damage";
+    EXPECT_EQ(Count("PlayerDead"), 1);
+    EXPECT_EQ(Count("EnemyDie"), 0);
+
+    engine.RunSeconds(3);
+    EXPECT_TRUE(obj) << "the mage's object stays for what follows its death";
+    EXPECT_FLOAT_EQ(slider->value(), 0) << "the health gauge shows the death";
+    EXPECT_EQ(staff->transform().parent(), nullptr);
+    EXPECT_EQ(staff->GetComponent<Rigidbody2D>()->bodyType(), RigidbodyType2D::Dynamic);
+    EXPECT_LT(staff->transform().position().y, 1.2f) << "the staff lies on the ground";
+    EXPECT_GT(staff->transform().position().y, -0.2f);
 }
 
 TEST_F(CombatTest, EnemyMageDropsItsBallAndStaff) {

@@ -169,6 +169,39 @@ TEST_F(MageTest, VampireShotsMarkTheNextBallsOnly) {
     EXPECT_EQ(vampire, (std::vector<bool>{true, true, true, false}));
 }
 
+/// A shooter that counts the pulls it finishes.
+class CountingShooter : public CharacterEnemyShooter {
+public:
+    QM_COMPONENT(CountingShooter)
+    int fired = 0;
+
+protected:
+    void FireProjectile() override {
+        ++fired;
+        CharacterEnemyShooter::FireProjectile();
+    }
+};
+
+TEST_F(MageTest, AShooterFrozenMidPullShootsAgainAfterItThaws) {
+    Mage({-10, 0});
+    auto* shooter = Figure<CountingShooter>("Archer", {10, 0});
+    shooter->PullTime = 1;
+    shooter->Accuracy = 1;
+    // Mid-pull: the aim has set a fresh pull time and the pull has run for a while.
+    ASSERT_TRUE(RunUntil([&] { return shooter->currentPullTime > 0 && shooter->currentPullTime < 0.5f; }, 5));
+    EXPECT_EQ(shooter->fired, 0);
+
+    GameObject* body = shooter->transform().Find("Body")->gameObject();
+    shooter->Hit(body, *Shot({11, 1}, {-10, 0}, 5, DamageType::ICE));
+    ASSERT_TRUE(shooter->isFrozen);
+    engine.RunSeconds(1.5);
+    EXPECT_EQ(shooter->fired, 0) << "a frozen pull never fires";
+
+    engine.RunSeconds(8);
+    EXPECT_FALSE(shooter->isFrozen);
+    EXPECT_GE(shooter->fired, 1) << "after thawing the shooter goes on with its cycle";
+}
+
 TEST_F(MageTest, EnemyMageAimsAfterItsFirstDelayAndShootsAtTheMage) {
     Mage({-10, 0});
     auto* enemy = Figure<EnemyMageController>("EnemyMage", {10, 0});

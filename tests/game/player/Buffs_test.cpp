@@ -1,10 +1,11 @@
 #include "PlayerFixture.h"
+#include "engine/l10n/Localization.h"
 #include "engine/render/Renderer.h"
 #include "game/player/ArmorSetPrefab.h"
 #include "game/player/BuffTable.h"
-#include "game/skills/Buff.h"
-#include "game/skills/BuffsManager.h"
-#include "game/skills/buffs/EquipmentBuffs.h"
+#include "game/player/buffs/Buff.h"
+#include "game/player/buffs/BuffsManager.h"
+#include "game/player/buffs/EquipmentBuffs.h"
 
 namespace qm::test {
 namespace {
@@ -13,13 +14,8 @@ class BuffsTest : public PlayerDataTest {
 protected:
     void SetUp() override {
         PlayerDataTest::SetUp();
-        BuffsManager::ResetForTests();
         StartOwnership();
         StartPlayer();
-    }
-    void TearDown() override {
-        BuffsManager::ResetForTests();
-        PlayerDataTest::TearDown();
     }
 
     GameObject* Template(std::string name, const std::vector<BuffSpec>& specs) {
@@ -245,6 +241,21 @@ TEST_F(BuffsTest, EnglishDescriptionsComeFromTheShippedTable) {
     EXPECT_EQ(blades.BuffDescription(), "3 guarding blades");
     struct Plain : Buff{QM_COMPONENT(Plain)} plain;
     EXPECT_EQ(plain.BuffDescription(), "");
+}
+
+TEST_F(BuffsTest, DescriptionsFollowTheSelectedLocale) {
+    engine.CreateObject("Buffs")->AddComponent<BuffsManager>()->Init();
+    LocalizationSystem& loc = engine.System<LocalizationSystem>();
+    loc.SetContentDir(ContentDir());
+    loc.SetStartupLocaleCode("en");
+    ASSERT_TRUE(loc.Initialize());
+    HealthIncreaseBuff health;
+    health.AdditionalHealth = 15;
+    EXPECT_EQ(health.BuffDescription(), "Health +15");
+    ASSERT_TRUE(loc.SelectLocaleByCode("de"));
+    EXPECT_EQ(health.BuffDescription(), "Gesundheit +15");
+    ASSERT_TRUE(loc.SelectLocaleByCode("ru"));
+    EXPECT_EQ(health.BuffDescription(), "Здоровье +15");
 }
 
 TEST_F(BuffsTest, EveryClassHasItsNumberAndFieldsFromTheTable) {

@@ -16,6 +16,7 @@
 #include "game/player/ContentPath.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
+#include "tests/support/GameStatics.h"
 
 namespace qm::test {
 
@@ -80,24 +81,16 @@ protected:
         PreferenceStore::SetCurrent(PreferenceStore::OpenInMemory());
         Data_LoaderController::ResetForTests();
         Data_LoaderController::Init();
-        ResetManagers();
+        ResetGameStatics();
         engine.CreateObject("EventManager")->AddComponent<EventManager>();
         catalogue = SmallCatalogue();
     }
     void TearDown() override {
-        ResetManagers();
+        ResetGameStatics();
         Data_LoaderController::ResetForTests();
         PreferenceStore::SetCurrent(nullptr);
         Log::CaptureForTests(false);
     }
-    static void ResetManagers() {
-        PlayerManager::ResetForTests();
-        StaffsManager::ResetForTests();
-        ProjectilesManager::ResetForTests();
-        SkillsManager::ResetForTests();
-        ArmorManager::ResetForTests();
-    }
-
     /// Creates and initialises the ownership managers on the small catalogue.
     void StartOwnership() {
         GameObject* holder = engine.CreateObject("Managers");

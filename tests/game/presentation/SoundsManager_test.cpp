@@ -22,6 +22,7 @@
 #include "game/core/EventManager.h"
 #include "game/core/ScenesLoadManager.h"
 #include "game/player/PlayerManager.h"
+#include "tests/support/GameStatics.h"
 
 namespace qm {
 namespace {
@@ -68,9 +69,7 @@ protected:
         PreferenceStore::SetCurrent(PreferenceStore::OpenInMemory());
         Data_LoaderController::ResetForTests();
         Data_LoaderController::Init();
-        PlayerManager::ResetForTests();
-        SoundsManager::ResetStatics();
-        ScenesLoadManager::ResetStatics();
+        test::ResetGameStatics();
         engine.RegisterScene("InitScene", [](Scene&) {});
         engine.RegisterScene("MainScene", [](Scene&) {});
         engine.LoadSceneNow("MainScene");
@@ -79,8 +78,7 @@ protected:
         DontDestroyOnLoad(bus);
     }
     void TearDown() override {
-        SoundsManager::ResetStatics();
-        PlayerManager::ResetForTests();
+        test::ResetGameStatics();
         Data_LoaderController::ResetForTests();
         PreferenceStore::SetCurrent(nullptr);
         Paths::SetBuildContentDir({});

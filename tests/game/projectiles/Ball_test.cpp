@@ -50,8 +50,13 @@ protected:
         return k;
     }
 
-    StaffTop* Staff(Vec2 at = {0, 2}, const std::string& tag = "Player") {
-        GameObject* s = engine->CreateObject("Staff");
+    /// A staff top at `at`; held by a fighter whose balls drive the charge gauge unless
+    /// `playersStaff` is false.
+    StaffTop* Staff(Vec2 at = {0, 2}, const std::string& tag = "Player", bool playersStaff = true) {
+        GameObject* holder = engine->CreateObject(tag + "Holder");
+        holder->tag = tag;
+        holder->AddComponent<HolderFighter>()->drivesGauge = playersStaff;
+        GameObject* s = holder->CreateChild("Staff");
         s->tag = tag;
         s->transform().localPosition = {at.x, at.y, 0};
         return s->AddComponent<StaffTop>();
@@ -130,6 +135,21 @@ TEST_F(BallTest, ABallChargesOnTheStaffAndSendsBallChargedOnce) {
     EXPECT_EQ(ball->DmgType, DamageType::FIRE);
     EXPECT_EQ(ChargeMeter::Charge, 0);
     EXPECT_EQ(sounds.back(), "Launch");
+}
+
+TEST_F(BallTest, OnlyThePlayersBallsMoveTheChargeGauge) {
+    Row<SimpleBall>("tstb", DamageType::FIRE, 30, 1.0f);
+    Ball* enemys = Hold(Staff({10, 2}, "Enemy", false), "tstb");
+    engine->RunSeconds(0.5);
+    EXPECT_EQ(ChargeMeter::Charge, 0) << "an enemy mage's charge is not the player's";
+
+    Ball* players = Hold(Staff(), "tstb");
+    engine->RunSeconds(0.25);
+    EXPECT_NEAR(ChargeMeter::Charge, 0.25, 0.05);
+    enemys->Launch(1);
+    EXPECT_NEAR(ChargeMeter::Charge, 0.25, 0.05) << "an enemy's launch leaves the player's gauge";
+    players->Launch(1);
+    EXPECT_EQ(ChargeMeter::Charge, 0);
 }
 
 TEST_F(BallTest, ABallLaunchedBeforeItsChargeIsAWeakPhysicalShotForGood) {

@@ -15,19 +15,20 @@
 #include "engine/render/Renderer.h"
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
-#include "game/combat/IDamagable.h"
 #include "game/combat/MageWidgets.h"
-#include "game/combat/Markers.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/TimeManager.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/DamageFactory.h"
+#include "game/projectiles/IDamagable.h"
 #include "game/projectiles/LightningRayController.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ParametrLevel.h"
 #include "game/projectiles/Projectile.h"
 #include "game/projectiles/ProjectileFx.h"
+#include "tests/support/GameStatics.h"
 
 namespace qm::test {
 
@@ -56,10 +57,23 @@ public:
     DefenceKind defenceKind() const override { return kind; }
 };
 
+/// A fighter that only holds things (a staff): says whether its balls drive the charge gauge.
+class HolderFighter : public IFighter {
+public:
+    QM_COMPONENT(HolderFighter)
+    bool drivesGauge = false;
+    DamageFactory factory;
+    DamageFactory& eDamageFactory() override { return factory; }
+    void Die() override { isDead = true; }
+    void KillAllTweens() override {}
+    bool DrivesChargeGauge() const override { return drivesGauge; }
+    GameObject* Hit(GameObject* target, Projectile&) override { return target; }
+};
+
 class BattleFixture : public ::testing::Test {
 protected:
     void SetUp() override {
-        ResetStatics();
+        ResetGameStatics();
         Log::CaptureForTests(true);
         engine = std::make_unique<Engine>(EngineConfig{.virtualClock = true, .seed = 11});
         PhysicsWorld::Current();
@@ -102,20 +116,8 @@ protected:
     void TearDown() override {
         engine.reset();
         templates.clear();
-        ResetStatics();
+        ResetGameStatics();
         Log::CaptureForTests(false);
-    }
-
-    static void ResetStatics() {
-        ProjectilesManager::ResetForTests();
-        TimeManager::ResetStatics();
-        CharacterEnemy::ResetStatics();
-        ParametrLevel::charging = true;
-        ChargeMeter::Charge = 0;
-        DamageReaction::iceBlockSlot = nullptr;
-        ProjectileFx::soundPlayer = nullptr;
-        ProjectileFx::effectSpawner = nullptr;
-        ProjectileFx::shatterer = nullptr;
     }
 
     /// A template object (never live), kept for the test's lifetime.

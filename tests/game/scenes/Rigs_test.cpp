@@ -13,7 +13,7 @@
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Renderer.h"
-#include "game/combat/Markers.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
 
 using namespace qm;

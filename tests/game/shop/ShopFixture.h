@@ -53,7 +53,12 @@ public:
         PreferenceStore::SetCurrent(PreferenceStore::OpenInMemory());
         Data_LoaderController::ResetForTests();
         Data_LoaderController::Init();
-        ResetManagers();
+        // Only the player data starts over; the rest of the game's values stay for the table.
+        PlayerManager::ResetForTests();
+        StaffsManager::ResetForTests();
+        ProjectilesManager::ResetForTests();
+        SkillsManager::ResetForTests();
+        ArmorManager::ResetForTests();
         ShopItem::noMoneySince = -1;
         sent.clear();
         StartAll(money);

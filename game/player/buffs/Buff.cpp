@@ -1,6 +1,6 @@
-#include "game/skills/Buff.h"
+#include "game/player/buffs/Buff.h"
 
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "game/skills/buffs/EquipmentBuffs.h"
+#include "game/player/buffs/EquipmentBuffs.h"
 
 #include <fmt/format.h>
 

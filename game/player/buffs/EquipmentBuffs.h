@@ -1,7 +1,7 @@
 #pragma once
 // The fifteen buff classes. Each adds its value fields to the one or two totals it
 // concerns; the values are set on the equipment templates from the catalogue rows.
-#include "game/skills/Buff.h"
+#include "game/player/buffs/Buff.h"
 
 namespace qm {
 

@@ -1,4 +1,4 @@
-#include "game/skills/BuffsManager.h"
+#include "game/player/buffs/BuffsManager.h"
 
 #include <fmt/args.h>
 #include <fmt/format.h>
@@ -12,14 +12,15 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/l10n/Localization.h"
 #include "engine/render/Renderer.h"
 #include "game/player/ArmorSetPrefab.h"
 #include "game/player/CatalogueLoader.h"
 #include "game/player/ContentPath.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
-#include "game/skills/Buff.h"
-#include "game/skills/buffs/EquipmentBuffs.h"
+#include "game/player/buffs/Buff.h"
+#include "game/player/buffs/EquipmentBuffs.h"
 
 namespace qm {
 
@@ -46,7 +47,7 @@ std::string FormatText(const std::string& text, const std::vector<std::string>& 
     }
 }
 
-// Reads the English "Shop" table once; enough for headless runs and tests.
+// Reads the English "Shop" table once; serves while no localisation is running.
 std::string EnglishShopString(std::string_view key, const std::vector<std::string>& args) {
     static std::map<std::string, std::string, std::less<>> table = [] {
         std::map<std::string, std::string, std::less<>> t;
@@ -65,6 +66,15 @@ std::string EnglishShopString(std::string_view key, const std::vector<std::strin
     return FormatText(it->second, args);
 }
 
+// The selected locale's "Shop" text once the localisation runs, else the English one.
+std::string ShopString(std::string_view key, const std::vector<std::string>& args) {
+    if (Engine* e = Engine::CurrentOrNull())
+        if (LocalizationSystem* loc = e->FindSystem<LocalizationSystem>();
+            loc && loc->initialized() && loc->HasEntry("Shop", key))
+            return loc->GetString("Shop", key, std::vector<LocalizationArg>(args.begin(), args.end()));
+    return EnglishShopString(key, args);
+}
+
 void Collect(GameObject* root, std::vector<Ref<Buff>>& out) {
     if (!root) return;
     for (Buff* b : root->GetComponentsInChildren<Buff>(true)) out.emplace_back(b);
@@ -80,7 +90,7 @@ int Roll() {
 }  // namespace
 
 std::function<std::string(std::string_view, const std::vector<std::string>&)>
-    BuffsManager::LocalizedShopString = EnglishShopString;
+    BuffsManager::LocalizedShopString = ShopString;
 
 void BuffsManager::Init() {
     if (Info.empty()) {
@@ -213,7 +223,7 @@ void BuffsManager::ResetForTests() {
     ManaStealChance = ManaStealValue = HealthStealChance = HealthStealValue = DamageReduceCoef = 0;
     trajectoryPoints_ = 0;
     trajectoryValid_ = false;
-    LocalizedShopString = EnglishShopString;
+    LocalizedShopString = ShopString;
 }
 
 void AddBuffs(GameObject& target, const std::vector<BuffSpec>& specs) {
