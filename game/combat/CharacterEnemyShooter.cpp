@@ -10,6 +10,7 @@
 #include "game/core/TimeManager.h"
 #include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileEmitter.h"
+#include "game/projectiles/ProjectileFx.h"
 
 namespace qm {
 
@@ -64,6 +65,7 @@ void CharacterEnemyShooter::Aim() {
     float a = std::clamp(Accuracy + d, 0.0f, 1.0f);
     currentAngle += Random::Range(a * 30 - 30, 0.0f);
     currentForce = Random::Range(a, 1.0f);
+    if (!PullSound.empty()) ProjectileFx::PlaySound(PullSound);
     StartRoutine("SmoothForceAndRotation");
 }
 

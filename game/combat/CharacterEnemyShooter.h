@@ -2,6 +2,8 @@
 // An enemy that shoots: after a first delay it aims at the mage, pulls for PullTime,
 // fires through its animator's fire animation and aims again, for as long as it and
 // the mage live. Accuracy and pace grow with CharacterEnemy::difficulty.
+#include <string>
+
 #include "engine/core/Math.h"
 #include "game/combat/CalculateForceAndRotation.h"
 #include "game/combat/CharacterEnemy.h"
@@ -30,6 +32,8 @@ public:
     float Accuracy = 0.2f;
     /// Seconds a pull lasts.
     float PullTime = 0.5f;
+    /// Sound played as the pull starts (the bow's creak); empty plays nothing.
+    std::string PullSound;
     float currentPullTime = 0;
     /// Projectiles leave fully charged (magic balls only care).
     bool isCharged = false;

@@ -149,6 +149,7 @@ void GameOverWindowController::GiveReward() {
     // The reward replaces the battle's coins; they reach Money when the battle is left.
     StatisticsManager::SetBattleCoins(reward_);
     SetLabel(Coins, std::to_string(StatisticsManager::CoinsCollectedLastLevel));
+    SoundsManager::PlaySound("CoinsReward", 1);
 }
 
 void GameOverWindowController::GiveRewardContinue() {

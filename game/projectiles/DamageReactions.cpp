@@ -256,6 +256,7 @@ void DamageReactionOvertime::Damage(GameObject* target, Projectile& projectile, 
     if (allParts.empty()) allParts = Capsules(*character);
     if (!isAffected) {
         isAffected = true;
+        ProjectileFx::PlaySound(damageType == DamageType::FIRE ? "Burn" : "PoisonBubble");
         character->StartRoutine(TickChain(this));
     }
 }
@@ -359,6 +360,7 @@ void DamageReactionElectricity::Damage(GameObject* /*target*/, Projectile& proje
     character->isShocked = true;
     if (Resistance(*character, damageType) >= 1) return;
     Immobilise(*character);
+    ProjectileFx::PlaySound("ElectricShock");
     std::vector<Ref<CapsuleCollider2D>> parts = Capsules(*character);
 
     GameObject* rayTemplate = projectile.DatabaseItem && projectile.DatabaseItem->ImpactPrefab
@@ -406,6 +408,7 @@ void DamageReactionBlackhole::Damage(GameObject* target, Projectile& projectile,
         if (character->isFrozen) BreakFrozen(*character);
         if (Resistance(*character, damageType) >= 1) return;
         character->Die();
+        ProjectileFx::PlaySound("BlackHole");
         if (hole)
             for (Rigidbody2D* rb : FigureBodies(*character)) hole->Drag(*rb);
         return;
@@ -428,7 +431,10 @@ void DamageReactionLifedrain::Damage(GameObject* /*target*/, Projectile& project
         if (auto* marker = Engine::Current().FindObjectOfType<PlayerMarker>())
             player = marker->gameObject()->GetComponentInChildren<IFighter>();
     // The mage is fed by what it drains from others, never by a drain on itself.
-    if (IFighter* mage = player.get(); mage && mage != character) mage->Heal(kHeal);
+    if (IFighter* mage = player.get(); mage && mage != character) {
+        mage->Heal(kHeal);
+        ProjectileFx::PlaySound("LifeSteal");
+    }
 }
 
 // ---- factory

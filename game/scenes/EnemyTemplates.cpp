@@ -291,6 +291,7 @@ std::unique_ptr<GameObject> ArcherTemplate(bool spear, int order) {
     else
         s = t->AddComponent<EnemyArcherController>();
     ShooterNumbers(*s);
+    if (!spear) s->PullSound = "BowPull";
     GameObject* point = ChestEmitterPoint(*t, spear ? "SpearHolder" : "ArrowHolder", {0.3f, -0.35f});
     // The holder copies arrows at its rotation without the figure's mirroring: turned round, they point
     // at the mage.

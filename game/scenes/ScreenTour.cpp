@@ -80,7 +80,9 @@ int RenderScreenTour(const std::string& outDir, const std::vector<std::pair<int,
     int written = 0;
     Log::CaptureForTests(true);
 
-    for (auto [w, h] : sizes) {
+    for (const auto& size : sizes) {
+        // Plain names, not a structured binding: lambdas below capture them.
+        const int w = size.first, h = size.second;
         ResetClassWide();
         auto engine = MakeSheetEngine(w, h);
         if (!engine) {

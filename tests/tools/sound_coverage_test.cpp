@@ -20,14 +20,13 @@ std::string Read(const fs::path& p) {
     return ss.str();
 }
 
-// Sounds whose callers are not built yet. When one of them gets its caller, take it off this list.
+// Sounds nothing plays by this name: their callers are not built yet, or they are heard under another
+// name. When one of them gets its caller, take it off this list.
 const std::set<std::string> kNotBuiltYet = {
-    // enemy kinds
-    "BowPull",
-    // status effects of the damage reactions
-    "Shatter", "Burn", "PoisonBubble", "ElectricShock", "BlackHole", "LifeSteal",
     // rewards
-    "CoinsReward", "ChestOpen", "Achievement"};
+    "ChestOpen", "Achievement",
+    // the shatter is heard as "CharacterFrozenDie", which plays the same clip when a frozen fighter dies
+    "Shatter"};
 
 }  // namespace
 

@@ -141,8 +141,10 @@ TEST(AnimationLoad, ControllerFaultsLeaveOutOnlyWhatTheyTouch) {
         auto ctl = ParseAnimatorController(c.text, "animations/t.controller.json", problems);
         ASSERT_TRUE(ctl) << c.name << ": " << ::testing::PrintToString(problems);
         EXPECT_TRUE(Mentions(problems, c.problem)) << c.name << ": " << ::testing::PrintToString(problems);
-        if (c.states) EXPECT_EQ(ctl->states.size(), c.states) << c.name;
-        if (c.states) EXPECT_EQ(ctl->transitions.size(), c.transitions) << c.name;
+        if (c.states) {
+            EXPECT_EQ(ctl->states.size(), c.states) << c.name;
+            EXPECT_EQ(ctl->transitions.size(), c.transitions) << c.name;
+        }
         EXPECT_GE(ctl->FindState(ctl->defaultState), 0) << c.name;
         for (const auto& s : ctl->states)
             EXPECT_TRUE(s.clip.empty() || s.clip.find("..") == std::string::npos);
@@ -158,7 +160,9 @@ TEST(AnimationLoad, FuzzerFindingsNeverThrow) {
         std::ostringstream s;
         s << in.rdbuf();
         auto c = ParseAnimatorController(s.str(), e.path().filename().string(), problems);
-        if (!c) EXPECT_FALSE(problems.empty()) << e.path();
+        if (!c) {
+            EXPECT_FALSE(problems.empty()) << e.path();
+        }
     }
     for (const char* bad : {"", "[]", "{\"states\": []}", "{\"states\": [{\"name\": \"Any\"}]}"}) {
         std::vector<std::string> problems;

@@ -84,7 +84,9 @@ TEST(ContinuePriceTest, OffersAndPricesFromBattleCoinsAndMoney) {
         SCOPED_TRACE(::testing::Message() << c.coins << " coins, " << c.money << " money");
         ContinueOffer o = OfferContinue(c.coins, c.money);
         EXPECT_EQ(o.shown, c.shown);
-        if (c.coins > 9) EXPECT_EQ(o.price, c.price);
+        if (c.coins > 9) {
+            EXPECT_EQ(o.price, c.price);
+        }
         EXPECT_EQ(o.interactable, c.payable);
         if (!c.payable) continue;
         ContinuePayment p = PayContinue(c.coins, c.money, o.price);
