@@ -1,12 +1,11 @@
 #include "app/Autoplay.h"
 
-#include "app/AutoplayShop.h"
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/AutoplayShop.h"
 #include "app/AutoplaySkills.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics2D.h"

@@ -5,12 +5,12 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "game/combat/CharacterEnemy.h"
-#include "game/projectiles/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/ScenesLoadManager.h"
 #include "game/player/PlayerManager.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/Projectile.h"
 #include "game/skills/SkillButtons.h"
 

@@ -13,8 +13,8 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Signal.h"
-#include "game/projectiles/IDamagable.h"
 #include "game/projectiles/DamageType.h"
+#include "game/projectiles/IDamagable.h"
 
 namespace qm {
 

@@ -7,12 +7,12 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/physics/Physics2D.h"
-#include "game/projectiles/Markers.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
 #include "game/enemies/Spawning.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/projectiles/Ball.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {

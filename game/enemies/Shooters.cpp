@@ -8,11 +8,11 @@
 #include "engine/render/LineRenderer.h"
 #include "engine/tween/TransformTweens.h"
 #include "game/combat/CharacterRotator.h"
-#include "game/projectiles/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
 #include "game/enemies/Runners.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/Projectile.h"
 
 namespace qm {

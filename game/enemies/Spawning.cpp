@@ -15,13 +15,13 @@
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
 #include "game/combat/EnemyMageController.h"
-#include "game/projectiles/Markers.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/enemies/Runners.h"
 #include "game/enemies/Shooters.h"
 #include "game/presentation/effects/FadeAndDestroy.h"
 #include "game/progress/StatisticsManager.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {

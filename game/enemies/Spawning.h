@@ -8,8 +8,8 @@
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
-#include "game/projectiles/IDamagable.h"
 #include "game/enemies/Defences.h"
+#include "game/projectiles/IDamagable.h"
 #include "game/projectiles/Projectile.h"
 
 namespace qm {

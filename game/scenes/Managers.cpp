@@ -7,7 +7,6 @@
 #include "game/player/buffs/BuffsManager.h"
 #include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/SoundsManager.h"
-#include "game/progress/StatisticsManager.h"
 #include "game/presentation/effects/ParticlesPoolManager.h"
 #include "game/progress/StatisticsManager.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"

@@ -7,9 +7,9 @@
 #include "engine/ui/RectTransform.h"
 #include "engine/ui/Selectable.h"
 #include "engine/ui/UiFactory.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/shop/EquipSlots.h"
 #include "game/shop/ShopItem.h"
-#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

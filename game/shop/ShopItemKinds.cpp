@@ -14,10 +14,10 @@
 #include "game/platform/Interstitial.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
-#include "game/presentation/SoundsManager.h"
-#include "game/shop/ShopItem.h"
 #include "game/player/buffs/Buff.h"
 #include "game/player/buffs/BuffsManager.h"
+#include "game/presentation/SoundsManager.h"
+#include "game/shop/ShopItem.h"
 
 namespace qm {
 

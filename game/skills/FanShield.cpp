@@ -5,9 +5,9 @@
 #include "engine/physics/Physics2D.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
+#include "game/player/buffs/BuffsManager.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/Projectile.h"
-#include "game/player/buffs/BuffsManager.h"
 
 namespace qm {
 

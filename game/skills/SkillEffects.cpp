@@ -14,7 +14,6 @@
 #include "engine/tween/Tween.h"
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
-#include "game/projectiles/Markers.h"
 #include "game/combat/PlayerMageController.h"
 #include "game/combat/SinglePartController.h"
 #include "game/core/ExtensionMethods.h"
@@ -22,6 +21,7 @@
 #include "game/player/OwnershipManagers.h"
 #include "game/projectiles/Arrow.h"
 #include "game/projectiles/Ball.h"
+#include "game/projectiles/Markers.h"
 #include "game/projectiles/Projectile.h"
 #include "game/projectiles/ProjectileFx.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "engine/core/Math.h"
-#include "game/projectiles/IDamagable.h"
 #include "game/projectiles/DamageType.h"
+#include "game/projectiles/IDamagable.h"
 #include "game/projectiles/IForceShield.h"
 #include "game/skills/Skill.h"
 

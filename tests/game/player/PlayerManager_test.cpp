@@ -163,7 +163,8 @@ INSTANTIATE_TEST_SUITE_P(
                          CataloguesRead{.Staffs = false, .Balls = false, .Skills = false, .Armors = false},
                          WithHelmet(kUnknownItems), ""},
         StoredRecordCase{"AMemberOfTheWrongTypeKeepsACopyAside",
-                         R"({"StaffID":"ice","_staffsList":"oak","BallsList":["icbl"]})", {},
+                         R"({"StaffID":"ice","_staffsList":"oak","BallsList":["icbl"]})",
+                         {},
                          R"({"StaffID":"ice","_staffsList":["oak"],"ArmorWeared":{"HeadSetID":"wizard",)"
                          R"("BodySetID":"none","ArmsSetID":"none","LegsSetID":"none"},"_skillsEquipped":)"
                          R"(["","","",""],"BallsList":["icbl"]})",

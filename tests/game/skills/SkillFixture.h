@@ -5,12 +5,12 @@
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "game/player/buffs/Buff.h"
+#include "game/player/buffs/EquipmentBuffs.h"
 #include "game/projectiles/ProjectileFx.h"
 #include "game/skills/FanShield.h"
 #include "game/skills/Skill.h"
 #include "game/skills/SkillButtons.h"
 #include "game/skills/SkillEffects.h"
-#include "game/player/buffs/EquipmentBuffs.h"
 #include "tests/game/combat/CombatFixture.h"
 
 namespace qm::test {
