@@ -116,12 +116,12 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& text
 
 /// A caption on the left and its value on the right; returns the value.
 Text* Row(GameObject* parent, const std::string& name, const std::string& entry, float y) {
-    Text* c = UI::MakeLabel(parent, name + "Caption", entry, 26, {240, 38}, {-110, y}, TextAnchor::MiddleLeft,
+    Text* c = UI::MakeLabel(parent, name + "Caption", entry, 26, {240, 34}, {-110, y}, TextAnchor::MiddleLeft,
                             kCaption);
     c->raycastTarget = false;
     Localized(c, entry);
     Text* v =
-        UI::MakeLabel(parent, name + "Value", "0", 30, {140, 38}, {110, y}, TextAnchor::MiddleRight, kValue);
+        UI::MakeLabel(parent, name + "Value", "0", 30, {140, 34}, {110, y}, TextAnchor::MiddleRight, kValue);
     v->raycastTarget = false;
     return v;
 }
@@ -168,32 +168,33 @@ void BuildResultsWindow(Scene& s, BattleSession* session) {
     group->interactable = false;
     session->results = group;
     UI::FullScreenImage(root, "ResultsDim", Color(0, 0, 0, 0.6f), true);
-    UIImage* panel = UI::MakeImage(root, "ResultsPanel", "ui/panel", {980, 570});
+    UIImage* panel = UI::MakeImage(root, "ResultsPanel", "ui/panel", {980, 530});
     panel->type = UIImage::Type::Sliced;
     GameObject* p = panel->gameObject();
     auto* window = p->AddComponent<GameOverWindowController>();
-    // The title has the top band to itself; the rows start clear below it.
-    Localized(Label(p, "ResultsTitle", "Game Over", 50, {0, 228}, {700, 66}), "Game Over");
+    // The title has the top band to itself; the rows start clear below it. The panel fits the
+    // canvas height of the widest phones (about 570 units at 21:9).
+    Localized(Label(p, "ResultsTitle", "Game Over", 46, {0, 222}, {700, 60}), "Game Over");
 
-    UIImage* skull = UI::MakeImage(p, "Skull", "screens/skull", {170, 170}, {-340, 45});
+    UIImage* skull = UI::MakeImage(p, "Skull", "screens/skull", {150, 150}, {-340, 45});
     skull->raycastTarget = false;
     skull->preserveAspect = true;
     auto* pick = skull->gameObject()->AddComponent<GameOverSkullImage>();
     pick->Sprites = {"screens/skull", "screens/skull_gold"};
     pick->image = skull;
 
-    GameObject* figures = UI::Element(p, "Figures", {460, 240}, {30, 38});
-    window->Killed = Row(figures, "Kills", "Kills", 95);
-    window->Headshots = Row(figures, "Headshots", "Headshots", 57);
-    window->Combos = Row(figures, "Combo", "Combos", 19);
-    window->Shoots = Row(figures, "Shots", "Shots", -19);
-    window->Accuracy = Row(figures, "Accuracy", "Accuracy", -57);
-    window->Coins = Row(figures, "Coins", "Coins", -95);
+    GameObject* figures = UI::Element(p, "Figures", {460, 220}, {30, 45});
+    window->Killed = Row(figures, "Kills", "Kills", 90);
+    window->Headshots = Row(figures, "Headshots", "Headshots", 54);
+    window->Combos = Row(figures, "Combo", "Combos", 18);
+    window->Shoots = Row(figures, "Shots", "Shots", -18);
+    window->Accuracy = Row(figures, "Accuracy", "Accuracy", -54);
+    window->Coins = Row(figures, "Coins", "Coins", -90);
     window->Coins->color = Color::FromHex("#9a6a00");
 
     // The three ways on, side by side above Restart and Menu.
-    GameObject* info = UI::Element(p, "RewardInfo", {280, 110}, {-310, -148});
-    Button* coinVideo = UI::MakeButton(info, "CoinVideoButton", "ui/button_green", {280, 80}, {0, -10});
+    GameObject* info = UI::Element(p, "RewardInfo", {280, 110}, {-310, -130});
+    Button* coinVideo = UI::MakeButton(info, "CoinVideoButton", "ui/button_green", {280, 70}, {0, -20});
     Localized(
         Label(coinVideo->gameObject(), "CoinVideoCaption", "Double your coins", 24, {-40, 0}, {180, 60}),
         "Double your coins");
@@ -202,24 +203,24 @@ void BuildResultsWindow(Scene& s, BattleSession* session) {
     Localized(Label(info, "CoinVideoHint", "Watch video", 22, {0, 45}, {260, 30}, kCaption), "Watch video");
     window->RewardInfo = info;
 
-    Button* videoContinue = UI::MakeButton(p, "VideoContinueButton", "ui/button_green", {280, 80}, {0, -158},
+    Button* videoContinue = UI::MakeButton(p, "VideoContinueButton", "ui/button_green", {280, 70}, {0, -150},
                                            "Continue for a video", 24);
     Localized(videoContinue, "Continue for a video");
     window->RewardContinueGame = videoContinue->gameObject();
 
-    GameObject* paid = UI::Element(p, "PaidContinue", {280, 110}, {310, -148});
+    GameObject* paid = UI::Element(p, "PaidContinue", {280, 110}, {310, -130});
     Button* pay =
-        UI::MakeButton(paid, "PaidContinueButton", "ui/button_orange", {280, 80}, {0, -10}, "-20", 32);
+        UI::MakeButton(paid, "PaidContinueButton", "ui/button_orange", {280, 70}, {0, -20}, "-20", 32);
     UIImage* coin = UI::MakeImage(pay->gameObject(), "Coin", "ui/price_coin", {44, 44}, {95, 0});
     coin->raycastTarget = false;
     Localized(Label(paid, "PaidContinueCaption", "Continue for coins", 22, {0, 45}, {260, 30}, kCaption),
               "Continue for coins");
     paid->AddComponent<ButtonContinueGame>();
 
-    Localized(UI::MakeButton(p, "ResultsRestartButton", "ui/button", {220, 70}, {-120, -236}, "Restart", 30),
+    Localized(UI::MakeButton(p, "ResultsRestartButton", "ui/button", {220, 60}, {-120, -226}, "Restart", 30),
               "Restart")
         ->onClick.AddListener([] { UIButtons::RestartLevel(); });
-    Localized(UI::MakeButton(p, "ResultsMenuButton", "ui/button", {220, 70}, {120, -236}, "Menu", 30), "Menu")
+    Localized(UI::MakeButton(p, "ResultsMenuButton", "ui/button", {220, 60}, {120, -226}, "Menu", 30), "Menu")
         ->onClick.AddListener([] { UIButtons::ExitToMenu(); });
     info->SetActive(false);
     videoContinue->gameObject()->SetActive(false);
