@@ -24,6 +24,7 @@
 #include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/MenuNavigator.h"
 #include "game/projectiles/ProjectileCatalogueLink.h"
+#include "game/scenes/BattleUi.h"
 #include "game/scenes/Gallery.h"
 #include "game/scenes/GameSetup.h"
 #include "game/scenes/Templates.h"
@@ -167,6 +168,21 @@ int RenderScreenTour(const std::string& outDir, const std::vector<std::pair<int,
             back();
             Tap(e, "StatisticsButton");
             shot("statistics");
+            // The battle's own windows: the pause screen and the results after a death.
+            e.LoadSceneNow("GameScene");
+            e.RunFrames(5);
+            if (BattleSession* session = BattleSession::instance.get()) {
+                session->SetPaused(true);
+                shot("pause");
+                session->SetPaused(false);
+                EventManager::SendEvent(Events::PlayerDead);
+                e.RunSeconds(session->resultsDelay + 0.1);
+                shot("results");
+            } else {
+                problems.push_back(code + ": the battle scene has no session");
+            }
+            e.LoadSceneNow("MainScene");
+            e.RunFrames(5);
         }
         PreferenceStore::SetCurrent(nullptr);
         Data_LoaderController::ResetForTests();
