@@ -1,5 +1,7 @@
 // Transfers on the browser's fetch (emscripten_fetch): the page's own network stack, so the
-// browser's rules (CORS, mixed content, its redirect handling) hold as well as ours.
+// browser's rules (CORS, mixed content) hold as well as ours. The browser follows redirects itself
+// and does not say where it ended: the redirect limit and the https rule hold for the address
+// asked for; the browser refuses https-to-http redirects from an https page on its own.
 #ifdef __EMSCRIPTEN__
 #include <emscripten/fetch.h>
 
@@ -15,7 +17,6 @@ struct HttpClient::Impl {
     struct Transfer {
         emscripten_fetch_t* fetch = nullptr;
         size_t maxBytes = 0;
-        bool httpsOnly = false;
         bool done = false;      // an answer or an error came; delivered at the next poll
         bool tooLarge = false;  // seen while arriving: the transfer is stopped at the next poll
         HttpResponse response;
@@ -32,11 +33,6 @@ struct HttpClient::Impl {
         t->response.status = f->status;
         if (static_cast<size_t>(f->numBytes) > t->maxBytes) {
             t->tooLarge = true;
-            return;
-        }
-        // Redirects are the browser's to follow: the address it ended at must still be allowed.
-        if (t->httpsOnly && f->url && std::strncmp(f->url, "https://", 8) != 0) {
-            t->response.error = "only https:// addresses are allowed";
             return;
         }
         t->response.transportOk = true;
@@ -83,7 +79,6 @@ void HttpClient::Get(const std::string& url, Callback cb, const HttpLimits& limi
     auto t = std::make_unique<Impl::Transfer>();
     t->cb = std::move(cb);
     t->maxBytes = limits.maxBodyBytes;
-    t->httpsOnly = limits.httpsOnly;
     if (std::string why = RefusalReason(url, limits); !why.empty()) {
         t->done = true;
         t->response.error = std::move(why);

@@ -10,8 +10,8 @@
 # Expects the native release build (build/release) for the content it packages.
 set -euo pipefail
 ROOT=$(cd "$(dirname "$0")/../.." && pwd)
-OUT=$ROOT/build/web
-TREE=$ROOT/build/web-tree
+OUT=${QM_WEB_OUT:-$ROOT/build/web}
+TREE=${QM_WEB_TREE:-$ROOT/build/web-tree}
 JOBS=${QM_JOBS:-$(nproc 2>/dev/null || echo 2)}
 # Debian's emscripten finds its JavaScript tools (acorn) through NODE_PATH.
 export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
