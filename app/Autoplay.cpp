@@ -8,6 +8,7 @@
 #include "app/AutoplayShop.h"
 #include "app/AutoplaySkills.h"
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/RectTransform.h"
@@ -70,7 +71,7 @@ bool Autoplay::RunHooks() {
     return false;
 }
 
-float Autoplay::Roll() { return std::uniform_real_distribution<float>(0, 1)(rng_); }
+float Autoplay::Roll() { return Random::Unit(rng_); }
 
 bool Autoplay::TapButton(const char* name) {
     Engine& e = Engine::Current();
@@ -191,11 +192,10 @@ bool Autoplay::TargetPoint(Vec2& out) {
         out = dummy->transform().position().xy() + Vec2{0, 4};
         return true;
     }
-    std::uniform_real_distribution<float> u(0, 1);
     HeadMarker* head = best->HeadPart();
     Vec2 p = head ? head->transform().position().xy() : best->transform().position().xy() + Vec2{0, 4};
     // A person aims at the head some of the time and at the body otherwise.
-    if (u(rng_) > 0.45f) p.y -= 1.2f;
+    if (Roll() > 0.45f) p.y -= 1.2f;
     out = p;
     return true;
 }
@@ -216,7 +216,6 @@ void Autoplay::Battle() {
         return;
     }
     if (e.time() < waitUntil_) return;
-    std::uniform_real_distribution<float> u(0, 1);
 
     auto dirNow = [&] { return traj->transform().right(); };
     auto dragTo = [&](float angleDeg, float len) {
@@ -279,10 +278,10 @@ void Autoplay::Battle() {
             bool good = f > 0.15f && f <= 1.0f && std::fabs(haveDeg - wantDeg) < 6.0f;
             if (good || steps_ >= 7) {
                 float force = f > 0 ? std::clamp(f, 0.12f, 1.0f) : 1.0f;
-                force *= 1.0f + (u(rng_) - 0.5f) * 0.04f;  // a finger is never exact
+                force *= 1.0f + (Roll() - 0.5f) * 0.04f;  // a finger is never exact
                 dragTo(angle_, std::clamp(force, 0.1f, 1.0f) * kFullDrag);
                 state_ = State::Charging;
-                waitUntil_ = e.time() + 0.9 + u(rng_) * 0.3;
+                waitUntil_ = e.time() + 0.9 + Roll() * 0.3;
                 return;
             }
             // Steer the drag angle by what the last change did to the launch direction.
@@ -307,7 +306,7 @@ void Autoplay::Battle() {
             pressed_ = false;
             ++shotsReleased;
             state_ = State::Idle;
-            waitUntil_ = e.time() + 0.35 + u(rng_) * 0.4;
+            waitUntil_ = e.time() + 0.35 + Roll() * 0.4;
             break;
         }
     }

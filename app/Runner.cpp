@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <iostream>
+#include <memory>
 #include <vector>
 
 #include "app/Autoplay.h"
@@ -19,6 +20,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/RenderSystem.h"
 #include "game/core/WorldClock.h"
 #include "game/scenes/BattleProbe.h"
@@ -90,7 +92,66 @@ void PumpEvents(Engine& engine, RenderSystem& rs) {
         }
     }
 }
+// Everything a run keeps between frames, on the heap.
+struct RunState {
+    RunState(const RunOptions& o, const EngineConfig& cfg) : opt(o), engine(cfg) {}
+    struct Entered {
+        std::string name;
+        double t;
+    };
+    RunOptions opt;
+    Engine engine;
+    std::vector<Entered> scenes;
+    FrameStats frames;
+    Clock::time_point wallStart;
+    int exitCode = 0;
+    // Windowed runs.
+    Clock::time_point last;
+    bool shotDone = false;
+    double nextStatus = 0;
+    std::string statusScene;
+
+    // One frame, timed; a stop signal ends the run at the frame boundary.
+    void TimedFrame(double dt) {
+        auto t0 = Clock::now();
+        engine.Frame(dt);
+        frames.Add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        if (g_signal) engine.quitRequested = true;
+    }
+
+    // One display frame of a window on the real clock; false ends the run.
+    bool WindowFrame() {
+        auto& rs = engine.System<RenderSystem>();
+        PumpEvents(engine, rs);
+        auto now = Clock::now();
+        double dt = std::chrono::duration<double>(now - last).count();
+        last = now;
+        TimedFrame(dt);
+        if (!shotDone && engine.unscaledTime() >= opt.screenshotAt) {
+            shotDone = true;
+            if (!rs.SavePNG(opt.screenshot)) exitCode = 1;
+        }
+        // A page has no terminal: the battle's progress goes to its log now and then, and after
+        // the first frame of every scene.
+        Scene* active = engine.activeScene();
+        std::string sceneName = active ? active->name() : "";
+        if (opt.statusEvery > 0 && (engine.unscaledTime() >= nextStatus || sceneName != statusScene)) {
+            statusScene = sceneName;
+            nextStatus = engine.unscaledTime() + opt.statusEvery;
+            Log::Info("Status {}", StatusJson(engine));
+        }
+        if (opt.seconds > 0 && engine.unscaledTime() >= opt.seconds) return false;
+        return !engine.quitRequested;
+    }
+};
 }  // namespace
+
+std::string StatusJson(Engine& engine) {
+    Scene* scene = engine.activeScene();
+    std::string extra = game::SummaryJsonFields(engine);
+    return fmt::format("{{\"t\":{:.3f},\"frames\":{},\"scene\":\"{}\"{}{}}}", engine.unscaledTime(),
+                       engine.frameCount(), scene ? scene->name() : "", extra.empty() ? "" : ",", extra);
+}
 
 bool ParseSize(const std::string& text, int& w, int& h) {
     auto x = text.find('x');
@@ -146,14 +207,12 @@ int Run(const RunOptions& opt) {
     cfg.seed = opt.seed;
     cfg.screenWidth = opt.width;
     cfg.screenHeight = opt.height;
-    Engine engine(cfg);
-
-    struct Entered {
-        std::string name;
-        double t;
-    };
-    std::vector<Entered> scenes;
-    engine.sceneLoaded.Connect([&](Scene& s) { scenes.push_back({s.name(), engine.unscaledTime()}); });
+    auto state = std::make_unique<RunState>(opt, cfg);
+    RunState& st = *state;
+    Engine& engine = st.engine;
+    engine.sceneLoaded.Connect([s = &st](Scene& sc) {
+        s->scenes.push_back({sc.name(), s->engine.unscaledTime()});
+    });
 
     game::BootOptions boot;
     boot.headless = headless;
@@ -175,16 +234,11 @@ int Run(const RunOptions& opt) {
     CatchStopSignals();
 
     auto& rs = engine.System<RenderSystem>();
-    int exitCode = 0;
-    FrameStats frames;
-    auto wallStart = Clock::now();
-    // One frame, timed; a stop signal ends the run at the frame boundary.
-    auto timedFrame = [&](double dt) {
-        auto t0 = Clock::now();
-        engine.Frame(dt);
-        frames.Add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        if (g_signal) engine.quitRequested = true;
-    };
+    int& exitCode = st.exitCode;
+    FrameStats& frames = st.frames;
+    auto& scenes = st.scenes;
+    st.wallStart = Clock::now();
+    auto timedFrame = [&st](double dt) { st.TimedFrame(dt); };
 
     if (!opt.script.empty()) {
         ScriptOptions so;
@@ -221,26 +275,18 @@ int Run(const RunOptions& opt) {
             }
         }
     } else {
-        auto last = Clock::now();
-        bool shotDone = opt.screenshot.empty();
-        while (!engine.quitRequested) {
-            PumpEvents(engine, rs);
-            auto now = Clock::now();
-            double dt = std::chrono::duration<double>(now - last).count();
-            last = now;
-            timedFrame(dt);
-            if (!shotDone && engine.unscaledTime() >= opt.screenshotAt) {
-                shotDone = true;
-                if (!rs.SavePNG(opt.screenshot)) exitCode = 1;
-            }
-            if (opt.seconds > 0 && engine.unscaledTime() >= opt.seconds) break;
-        }
+        st.last = Clock::now();
+        st.shotDone = opt.screenshot.empty();
+        // In a page the browser calls the frames after this function's stack is gone: they see
+        // only the heap state, which the page keeps until it closes.
+        RunState* s = Platform::InBrowser() ? state.release() : &st;
+        Platform::RunMainLoop([s] { return s->WindowFrame(); });
     }
     if (g_signal)
         Log::Info("Stopped by {} after {:.2f} s of game time", SignalName(g_signal), engine.unscaledTime());
 
     if (opt.json) {
-        double wall = std::chrono::duration<double>(Clock::now() - wallStart).count();
+        double wall = std::chrono::duration<double>(Clock::now() - st.wallStart).count();
         std::string s = "[";
         for (size_t i = 0; i < scenes.size(); ++i)
             s += fmt::format("{}{{\"name\":\"{}\",\"t\":{:.3g}}}", i ? "," : "", scenes[i].name, scenes[i].t);

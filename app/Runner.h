@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace qm {
+class Engine;
+}
+
 namespace qm::app {
 
 struct RunOptions {
@@ -24,6 +28,9 @@ struct RunOptions {
     std::string script;
     /// World-time request: -1 as the run's kind decides (on in a window, off headless), 0 off, 1 on.
     int worldTime = -1;
+    /// Windowed runs: log a status line (scene, frames, the battle's counts) every this many
+    /// seconds; 0 never. A page's log is all a browser test can read.
+    double statusEvery = 0;
 };
 
 /// Limits of --size, in pixels per side.
@@ -38,6 +45,9 @@ inline constexpr double kHeadlessDefaultSeconds = 10;
 [[nodiscard]] bool ParseSize(const std::string& text, int& w, int& h);
 /// The first rule the options break, stated for the user; empty when they can all be honoured.
 [[nodiscard]] std::string CheckOptions(const RunOptions& opt);
+
+/// One line of the run's state: time, frames, the active scene and the battle's counts.
+[[nodiscard]] std::string StatusJson(Engine& engine);
 
 /// Plays the game; returns the process exit code.
 int Run(const RunOptions& opt);

@@ -3,8 +3,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <sstream>
 
 #include "app/Runner.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/prefs/PreferenceStore.h"
@@ -15,7 +17,46 @@
 #define QM_VERSION "0.0.0"
 #endif
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/emscripten.h>
+
+#include "engine/render/RenderSystem.h"
+#endif
+
 using namespace qm;
+
+#ifdef __EMSCRIPTEN__
+// What a page (and the browser test) may ask the running game. The texts live until the next call.
+extern "C" {
+/// The run's status line (time, frames, scene, the battle's counts), as JSON.
+EMSCRIPTEN_KEEPALIVE const char* qm_status() {
+    static std::string s;
+    Engine* e = Engine::CurrentOrNull();
+    s = e ? app::StatusJson(*e) : "{}";
+    return s.c_str();
+}
+/// Where the active button of that name is, in the page's CSS pixels: {"x":..,"y":..} or null.
+EMSCRIPTEN_KEEPALIVE const char* qm_where(const char* name) {
+    static std::string s;
+    Engine* e = Engine::CurrentOrNull();
+    Vec2 p;
+    if (!e || !name || !game::FindTapTarget(*e, name, p)) return "null";
+    // The engine's screen is in drawn pixels; the page's pointer in CSS pixels.
+    RenderSystem* rs = e->FindSystem<RenderSystem>();
+    float scale = rs && rs->pixelScale() > 0 ? rs->pixelScale() : 1.0f;
+    s = "{\"x\":" + std::to_string(p.x / scale) + ",\"y\":" + std::to_string(p.y / scale) + "}";
+    return s.c_str();
+}
+/// Every stored entry, as `save dump` prints it.
+EMSCRIPTEN_KEEPALIVE const char* qm_dump() {
+    static std::string s;
+    std::ostringstream out;
+    game::DumpSave(out);
+    s = out.str();
+    return s.c_str();
+}
+}
+#endif
 
 // Prints the store as JSON without changing anything on disk: no folder is created,
 // no file written, locked or moved aside.
@@ -64,6 +105,9 @@ int main(int argc, char** argv) {
     cli.add_flag(
         "--offline", offline,
         "Never ask the world-time service (headless runs never do; $QM_WORLD_TIME=off|on also sets it)");
+
+    cli.add_option("--status-every", opt.statusEvery,
+                   "In a window, log a status line (scene, frames, battle counts) every S seconds");
 
     auto* save = cli.add_subcommand("save", "Inspect the saved progress");
     auto* dump = save->add_subcommand("dump", "Print every stored entry as one JSON object");

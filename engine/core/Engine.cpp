@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 
 namespace qm {
 
@@ -577,13 +578,11 @@ size_t Engine::routineCount() const {
 namespace Random {
 float Range(float a, float b) {
     if (b < a) std::swap(a, b);
-    std::uniform_real_distribution<float> d(a, b);
-    return d(Engine::Current().rng());
+    return Float(Engine::Current().rng(), a, b);
 }
 int Range(int a, int b) {
     if (b <= a) return a;
-    std::uniform_int_distribution<int> d(a, b - 1);
-    return d(Engine::Current().rng());
+    return IntInclusive(Engine::Current().rng(), a, b - 1);
 }
 float value() { return Range(0.0f, 1.0f); }
 }  // namespace Random

@@ -246,10 +246,11 @@ inline uint64_t frameCount() { return Engine::Current().frameCount(); }
 
 /// Seeded random numbers of the current engine, so runs with one seed repeat.
 namespace Random {
-/// Uniform in [a, b].
+/// Uniform in [a, b) from the game's stream (either order; a when a == b).
 float Range(float a, float b);
 /// Uniform integer in [a, b) (b excluded), a when b <= a.
 int Range(int a, int b);
+/// Uniform in [0, 1).
 float value();
 }  // namespace Random
 

@@ -20,6 +20,7 @@
 #include <system_error>
 
 #include "engine/core/Log.h"
+#include "engine/platform/CharConv.h"
 
 namespace qm {
 
@@ -38,8 +39,8 @@ void WriteMember(ordered_json& j, const char* name, const T& value) {
         double out = value;
         if (std::isfinite(value)) {
             char buf[32];
-            auto res = std::to_chars(buf, buf + sizeof buf, value);
-            std::from_chars(buf, res.ptr, out);
+            auto res = FloatToChars(buf, buf + sizeof buf, value);
+            FloatFromChars(buf, res.ptr, out);
         }
         j[name] = out;
     } else {

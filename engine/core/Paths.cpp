@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <system_error>
 
+#include "engine/platform/Platform.h"
+
 // The build tree this library was compiled in; the last place content is looked for.
 #ifndef QM_TREE_CONTENT_DIR
 #define QM_TREE_CONTENT_DIR ""
@@ -40,6 +42,8 @@ bool HoldsAtlas(const fs::path& d) { return IsFile(d / "atlas" / "atlas.json"); 
 }  // namespace
 
 fs::path InstalledShareDir() {
+    // A WebAssembly build has no binary of its own to stand beside (under node it would find node's).
+    if (Platform::kWeb) return {};
     std::error_code ec;
     fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return {};
@@ -70,8 +74,12 @@ fs::path DataDir() {
 
 std::string FontFile(const std::string& systemPath) {
     if (systemPath.empty()) return systemPath;
-    fs::path shipped = BuildContentDir() / "fonts" / fs::path(systemPath).filename();
-    return IsFile(shipped) ? shipped.string() : systemPath;
+    // The game ships its fonts in content/fonts (the browser has no system fonts); a built
+    // content folder may carry its own copies, and the system's are the last resort.
+    const fs::path name = fs::path(systemPath).filename();
+    for (const fs::path& dir : {BuildContentDir(), ContentDir()})
+        if (fs::path shipped = dir / "fonts" / name; !dir.empty() && IsFile(shipped)) return shipped.string();
+    return systemPath;
 }
 
 std::vector<std::string> ContentProblems() {

@@ -22,8 +22,8 @@ std::filesystem::path DataDir();
 /// The installed share folder beside the running binary, or empty when there is none.
 std::filesystem::path InstalledShareDir();
 
-/// A font shipped with the game (fonts/ of the built content) in place of a system font
-/// path, or the system path itself when the game ships no copy.
+/// A font shipped with the game (fonts/ of the built content, else of the authored content) in
+/// place of a system font path, or the system path itself when the game ships no copy.
 std::string FontFile(const std::string& systemPath);
 
 /// What is missing for a run: one line per folder or file that cannot be read, naming

@@ -5,11 +5,12 @@
 //
 // Lambdas that are coroutines must not capture: their captures live in the
 // lambda object, not in the coroutine frame. Pass what they need as parameters.
-#include <coroutine>
 #include <cstdint>
 #include <exception>
 #include <functional>
 #include <utility>
+
+#include "engine/platform/Coroutine.h"
 
 namespace qm {
 
@@ -26,19 +27,19 @@ class Routine {
 public:
     struct promise_type {
         WaitState wait;
-        std::coroutine_handle<promise_type> child;
+        coro::coroutine_handle<promise_type> child;
         Routine get_return_object() {
-            return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
+            return Routine{coro::coroutine_handle<promise_type>::from_promise(*this)};
         }
-        std::suspend_always initial_suspend() noexcept { return {}; }
-        std::suspend_always final_suspend() noexcept { return {}; }
+        coro::suspend_always initial_suspend() noexcept { return {}; }
+        coro::suspend_always final_suspend() noexcept { return {}; }
         void return_void() {}
         void unhandled_exception() { std::terminate(); }
         ~promise_type() {
             if (child) child.destroy();
         }
     };
-    using Handle = std::coroutine_handle<promise_type>;
+    using Handle = coro::coroutine_handle<promise_type>;
 
     Routine() = default;
     explicit Routine(Handle h) : h_(h) {}

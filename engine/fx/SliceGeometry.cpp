@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "engine/core/Random.h"
 #include "engine/render/Image.h"
 
 namespace qm::slicing {
@@ -54,7 +55,7 @@ void Polygon::Clip(Vec2 n, float offset) {
 
 namespace {
 
-float U01(std::mt19937& rng) { return std::uniform_real_distribution<float>(0.0f, 1.0f)(rng); }
+float U01(std::mt19937& rng) { return Random::Unit(rng); }
 
 Polygon RectPolygon(Rect r) {
     Polygon p;

@@ -46,6 +46,8 @@ public:
     [[nodiscard]] static bool SchemeAllowed(const std::string& url, bool httpsOnly);
     /// The address without user name, password, query or fragment: safe to log.
     [[nodiscard]] static std::string Redacted(const std::string& url);
+    /// Why a request to this address is refused before it starts; empty when it may go.
+    [[nodiscard]] static std::string RefusalReason(const std::string& url, const HttpLimits& limits);
 
 private:
     struct Impl;

@@ -15,6 +15,8 @@
 #include <utility>
 
 #include "engine/core/Log.h"
+#include "engine/platform/CharConv.h"
+#include "engine/platform/Platform.h"
 
 namespace qm {
 namespace fs = std::filesystem;
@@ -117,7 +119,7 @@ std::optional<fs::path> MoveAside(const fs::path& path, std::string& error) {
 
 std::string FloatText(float value) {
     char buf[32];
-    auto res = std::to_chars(buf, buf + sizeof buf, value);
+    auto res = FloatToChars(buf, buf + sizeof buf, value);
     return std::string(buf, res.ptr);
 }
 
@@ -149,6 +151,12 @@ Opened Fail(sqlite3* db, int rc, std::string what) {
     }
     return o;
 }
+
+// WAL needs shared memory that WebAssembly's file systems do not offer; there the rollback
+// journal keeps every commit whole instead (a page has one writer anyway).
+constexpr const char* kJournalMode =
+    Platform::kWeb ? "PRAGMA journal_mode=DELETE" : "PRAGMA journal_mode=WAL";
+constexpr const char* kJournalName = Platform::kWeb ? "delete" : "wal";
 
 // `copyFrom` (in-memory stores only) is a database whose content the new store starts with.
 Opened OpenDatabase(const std::string& name, bool onDisk, sqlite3* copyFrom = nullptr) {
@@ -201,12 +209,13 @@ Opened OpenDatabase(const std::string& name, bool onDisk, sqlite3* copyFrom = nu
             return Fail(db, rc, "reading the schema");
         }
 
-        rc = Prepare(db, "PRAGMA journal_mode=WAL", &s);
+        rc = Prepare(db, kJournalMode, &s);
         if (rc == SQLITE_OK) rc = sqlite3_step(s);
         std::string mode = rc == SQLITE_ROW ? reinterpret_cast<const char*>(sqlite3_column_text(s, 0)) : "";
         sqlite3_finalize(s);
         if (rc != SQLITE_ROW) return Fail(db, rc, "journal mode");
-        if (mode != "wal") Log::Warn("Preference store: \"{}\" runs in journal mode {}, not WAL", name, mode);
+        if (mode != kJournalName)
+            Log::Warn("Preference store: \"{}\" runs in journal mode {}, not {}", name, mode, kJournalName);
 
         rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
         if (rc != SQLITE_OK) return Fail(db, rc, "synchronous");
@@ -439,11 +448,18 @@ bool Upsert(sqlite3* db, sqlite3_stmt* s, std::string_view key, Bind&& bindValue
     return true;
 }
 
+// A committed change on disk is handed on to the host (the browser copies the folder to its storage).
+bool AfterCommit(bool ok, const fs::path& file) {
+    if (ok && !file.empty()) Platform::DataFolderChanged();
+    return ok;
+}
+
 }  // namespace
 
 bool PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
-    return Upsert(db_, st_ ? st_->upsert : nullptr, key,
-                  [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 2, value); });
+    return AfterCommit(Upsert(db_, st_ ? st_->upsert : nullptr, key,
+                              [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 2, value); }),
+                       path_);
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, float value) {
@@ -455,14 +471,16 @@ bool PreferenceStore::SetFloat(std::string_view key, float value) {
     // and the dump show 0.1 rather than 0.100000001490116; it reads back as the same float.
     std::string text = FloatText(value);
     double stored = value;
-    std::from_chars(text.data(), text.data() + text.size(), stored);
-    return Upsert(db_, st_ ? st_->upsert : nullptr, key,
-                  [&](sqlite3_stmt* s) { return sqlite3_bind_double(s, 2, stored); });
+    FloatFromChars(text.data(), text.data() + text.size(), stored);
+    return AfterCommit(Upsert(db_, st_ ? st_->upsert : nullptr, key,
+                              [&](sqlite3_stmt* s) { return sqlite3_bind_double(s, 2, stored); }),
+                       path_);
 }
 
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
-    return Upsert(db_, st_ ? st_->upsert : nullptr, key,
-                  [&](sqlite3_stmt* s) { return BindText(s, 2, value); });
+    return AfterCommit(
+        Upsert(db_, st_ ? st_->upsert : nullptr, key, [&](sqlite3_stmt* s) { return BindText(s, 2, value); }),
+        path_);
 }
 
 namespace {
@@ -528,7 +546,7 @@ bool PreferenceStore::DeleteKey(std::string_view key) {
         Log::Error("Preference store: could not delete \"{}\": {}", key, sqlite3_errmsg(db_));
         return false;
     }
-    return true;
+    return AfterCommit(true, path_);
 }
 
 bool PreferenceStore::DeleteAll() {
@@ -538,7 +556,7 @@ bool PreferenceStore::DeleteAll() {
         Log::Error("Preference store: could not delete all entries: {}", sqlite3_errmsg(db_));
         return false;
     }
-    return true;
+    return AfterCommit(true, path_);
 }
 
 namespace {

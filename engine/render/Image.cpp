@@ -8,6 +8,7 @@
 #include <unordered_set>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/detail/Device.h"
 
 namespace qm {
@@ -163,7 +164,9 @@ SurfacePtr DecodeForUpload(const std::string& path) {
 void TextureImpl::Prefetch() {
     if (path.empty() || !pixels.empty() || decoding.valid() || gpu.tex) return;
     Device::EnsureImageLib();
-    decoding = std::async(std::launch::async, [p = path] { return DecodeForUpload(p); });
+    // Without threads (the browser) the decode waits until the texture is first asked for.
+    decoding = std::async(Platform::kThreads ? std::launch::async : std::launch::deferred,
+                          [p = path] { return DecodeForUpload(p); });
 }
 
 SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g) {

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include "engine/core/Log.h"
+#include "engine/platform/Platform.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/detail/Device.h"
@@ -485,7 +486,7 @@ bool RenderSystemImpl::Open(const RenderOptions& opt) {
         return window != nullptr;
     };
     const Uint32 vs = opt.vsync && !opt.headless ? SDL_RENDERER_PRESENTVSYNC : 0;
-    pace = vs != 0;
+    pace = vs != 0 && !Platform::kHostPacesFrames;
     if (!renderer && !opt.forceSoftware) {
         for (const char* drv : {"opengles2", "opengl"}) {
             if (!makeWindow(SDL_WINDOW_OPENGL)) break;

@@ -6,6 +6,7 @@
 
 #include "engine/core/JsonRecord.h"
 #include "engine/core/Log.h"
+#include "engine/platform/CharConv.h"
 #include "engine/prefs/PreferenceStore.h"
 
 namespace qm {
@@ -84,7 +85,7 @@ std::optional<float> ParseFloat(std::string_view t) {
         }
     }
     float v = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    auto [end, ec] = FloatFromChars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc{} || end != text.data() + text.size()) return std::nullopt;
     return negative ? -v : v;
 }
@@ -110,7 +111,7 @@ struct MapKind<float> {
     // Shortest text that reads back as the same float, always with ".": the same on every device.
     static void Append(std::string& out, float v) {
         char buf[32];
-        auto res = std::to_chars(buf, buf + sizeof buf, v);
+        auto res = FloatToChars(buf, buf + sizeof buf, v);
         out.append(buf, res.ptr);
     }
 };

@@ -5,13 +5,19 @@
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/physics/Joint2D.h"
 #include "engine/physics/Physics2D.h"
 #include "engine/render/Renderer.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/tween/Tween.h"
 #include "game/combat/Character.h"
 #include "game/combat/CharacterEnemy.h"
+#include "game/core/EventManager.h"
 #include "game/core/ExtensionMethods.h"
+#include "game/core/GameEvents.h"
+#include "game/player/CatalogueItems.h"
+#include "game/player/OwnershipManagers.h"
+#include "game/player/PlayerManager.h"
 #include "game/projectiles/Ball.h"
 #include "game/projectiles/Projectile.h"
 #include "game/projectiles/ProjectileFx.h"
@@ -177,6 +183,13 @@ void EnemyHelmet::Start() {
         h->transform().localPosition = {};
         h->transform().localScale = {-1, 1, 1};
         h->ForEachInTree([this](GameObject& g) { g.tag = gameObject()->tag; });
+        // Over the head it sits on, whatever sorting base the enemy's figure has.
+        Transform* up = transform().parent();
+        if (const SpriteRenderer* head = up ? up->gameObject()->GetComponent<SpriteRenderer>() : nullptr)
+            for (SpriteRenderer* sr : h->GetComponentsInChildren<SpriteRenderer>(true)) {
+                sr->sortingLayerName = head->sortingLayerName;
+                sr->sortingOrder = head->sortingOrder + 1;
+            }
     }
     helmetIndex = idx + 1 >= static_cast<int>(Helmets.size()) ? 0 : idx + 1;
 }
@@ -343,6 +356,138 @@ bool EnemyCharacterDefenceTeleport::InvokeSkill() {
         });
     });
     return true;
+}
+
+}  // namespace qm
+
+namespace qm {
+
+// ---------------------------------------------------------------- mage armour
+
+bool ArmorPart::CheckWeared(const std::string& param) { return !param.empty() && param != "none"; }
+
+void ArmorPart::OnEnable() {
+    EventManager::StartListening(Events::PlayerArmorEquipped, this, &ArmorPart::RefreshSprite);
+    // A change made while the figure was hidden shows when it comes back.
+    if (started_) RefreshSprite();
+}
+
+void ArmorPart::OnDisable() {
+    EventManager::StopListening(Events::PlayerArmorEquipped, this, &ArmorPart::RefreshSprite);
+}
+
+void ArmorPart::Start() {
+    started_ = true;
+    RefreshSprite();
+}
+
+void ArmorPart::RefreshSprite() {
+    if (GameObject* old = piece_.get()) {
+        // Hidden at once: the removal itself waits for the end of the frame.
+        old->SetActive(false);
+        Destroy(old);
+    }
+    piece_ = {};
+    const ArmorItem& worn = PlayerManager::Items.ArmorWeared;
+    auto wear = [this](const std::string& id) {
+        if (!CheckWeared(id)) return;
+        if (ArmorSet* set = ArmorManager::GetSetByID(id)) SetArmor(*set);
+    };
+    switch (Type) {
+        case ArmorPartType::BODY:
+            wear(worn.BodySetID);
+            break;
+        case ArmorPartType::L_ARM_TOP:
+        case ArmorPartType::L_ARM_BOTTOM:
+        case ArmorPartType::R_ARM_TOP:
+        case ArmorPartType::R_ARM_BOTTOM:
+            wear(worn.ArmsSetID);
+            break;
+        case ArmorPartType::L_LEG_TOP:
+        case ArmorPartType::L_LEG_BOTTOM:
+        case ArmorPartType::R_LEG_TOP:
+        case ArmorPartType::R_LEG_BOTTOM:
+            wear(worn.LegsSetID);
+            break;
+        case ArmorPartType::HELMET:
+            if (CheckWeared(worn.HeadSetID)) SetHelmet(worn.HeadSetID);
+            break;
+        case ArmorPartType::BODY_BOTTOM:
+            break;
+    }
+}
+
+void ArmorPart::DrawOverLimb(GameObject& copy) const {
+    const SpriteRenderer* own = limb.get();
+    if (!own) return;
+    for (SpriteRenderer* sr : copy.GetComponentsInChildren<SpriteRenderer>(true)) {
+        sr->sortingLayerName = own->sortingLayerName;
+        sr->sortingOrder += own->sortingOrder;
+    }
+}
+
+void ArmorPart::SetArmor(const ArmorSet& set) {
+    if (!set.Prefab) return;
+    const ArmorPartMarker* marker = nullptr;
+    for (const ArmorPartMarker* m : set.Prefab->GetComponentsInChildren<ArmorPartMarker>(true))
+        if (m->Type == Type) {
+            marker = m;
+            break;
+        }
+    if (!marker) return;
+    GameObject* copy = Instantiate(*marker->gameObject(), &transform());
+    // The marked object's own picture is the bare figure part: the figure already shows it.
+    if (auto* bare = copy->GetComponent<SpriteRenderer>()) {
+        bare->SetEnabled(false);
+        Destroy(bare);
+    }
+    Transform& t = copy->transform();
+    t.localPosition = {};
+    t.localRotation = 0;
+    t.localScale.x = -t.localScale.x;
+    copy->tag = gameObject()->tag;
+    DrawOverLimb(*copy);
+    piece_ = copy;
+}
+
+void ArmorPart::SetHelmet(const std::string& id) {
+    Transform& t = transform();
+    for (size_t i = t.childCount(); i-- > 0;) {
+        GameObject* child = t.GetChild(i).gameObject();
+        child->SetActive(false);
+        Destroy(child);
+    }
+    piece_ = {};
+    if (!CheckWeared(id)) return;
+    const Helmet* helmet = ArmorManager::GetHelmetByID(id);
+    if (!helmet || !helmet->HelmetPrefab) return;
+    GameObject* go = Instantiate(*helmet->HelmetPrefab, &t);
+    go->tag = gameObject()->tag;
+    DrawOverLimb(*go);
+    piece_ = go;
+}
+
+// ---------------------------------------------------------------- chain
+
+void ChainController::Start() {
+    Rigidbody2D* previous = ChainStart.get();
+    Vec2 anchor{0, 0};
+    for (size_t i = 0; i < transform().childCount(); ++i) {
+        GameObject* link = transform().GetChild(i).gameObject();
+        if (!link->GetComponent<ChainPartMarker>()) continue;
+        if (auto* hinge = link->GetComponentInChildren<HingeJoint2D>(true)) {
+            hinge->SetAutoConfigureConnectedAnchor(false);
+            hinge->SetConnectedBody(previous);
+            hinge->SetConnectedAnchor(anchor);
+        }
+        if (auto* rb = link->GetComponentInChildren<Rigidbody2D>(true)) previous = rb;
+        anchor = {0, -ChainPartHeight};
+    }
+    if (HingeJoint2D* end = ChainEnd.get()) {
+        end->SetAutoConfigureConnectedAnchor(false);
+        end->SetConnectedBody(previous);
+        end->SetConnectedAnchor({0, -ChainPartHeight});
+    }
 }
 
 }  // namespace qm

@@ -13,6 +13,7 @@
 #include "engine/core/Math.h"
 #include "engine/core/Object.h"
 #include "engine/core/Signal.h"
+#include "game/player/ArmorSetPrefab.h"
 #include "game/projectiles/DamageType.h"
 #include "game/projectiles/IDamagable.h"
 
@@ -20,6 +21,8 @@ namespace qm {
 
 class Animator;
 class Character;
+class HingeJoint2D;
+struct ArmorSet;
 class CircleCollider2D;
 class Collider2D;
 class Projectile;
@@ -213,9 +216,50 @@ public:
     QM_COMPONENT(BreastplateMarker)
 };
 
+/// A link of a hanging chain (ChainController joins them).
 class ChainPartMarker : public Component {
 public:
     QM_COMPONENT(ChainPartMarker)
+};
+
+/// On a bone of the mage figure: shows what the player wears at that place (a helmet, or the
+/// piece of the worn set that covers it), and follows every change of the worn armour.
+class ArmorPart : public Component {
+public:
+    QM_COMPONENT(ArmorPart)
+    ArmorPartType Type = ArmorPartType::BODY;
+    /// The figure's own picture of this place: copied pieces take its sorting layer and draw their
+    /// own order above its order. Empty: pieces keep their template's layer and order.
+    Ref<SpriteRenderer> limb;
+
+    void OnEnable() override;
+    void OnDisable() override;
+    void Start() override;
+    /// Drops the piece shown so far and shows the one the worn armour gives this place, if any.
+    void RefreshSprite();
+    /// Shows the set's piece for this place: a copy of the template object marked with this Type.
+    void SetArmor(const ArmorSet& set);
+    /// Removes everything below this place, then puts on the catalogue helmet `id` unless none is worn.
+    void SetHelmet(const std::string& id);
+    /// False for the empty text and "none" (nothing worn in that slot); true otherwise.
+    static bool CheckWeared(const std::string& param);
+    /// The piece or helmet shown now; null when none.
+    GameObject* piece() const { return piece_.get(); }
+
+private:
+    void DrawOverLimb(GameObject& copy) const;
+    Ref<GameObject> piece_;
+    bool started_ = false;
+};
+
+/// Hangs its ChainPartMarker children link by link from ChainStart, and ChainEnd from the last link.
+class ChainController : public Component {
+public:
+    QM_COMPONENT(ChainController)
+    Ref<Rigidbody2D> ChainStart;
+    Ref<HingeJoint2D> ChainEnd;
+    float ChainPartHeight = 0.24f;
+    void Start() override;
 };
 
 }  // namespace qm

@@ -10,6 +10,7 @@
 #include "engine/fx/SpriteSlicer.h"
 #include "engine/l10n/Localization.h"
 #include "engine/physics/Physics2D.h"
+#include "engine/platform/CharConv.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/Graphic.h"
 #include "game/combat/Character.h"
@@ -349,7 +350,7 @@ bool EnemyKilledIncrease::Read(double& n) const {
     const char* b = s.data();
     const char* e = s.data() + s.size();
     while (b < e && *b == ' ') ++b;
-    auto [p, ec] = std::from_chars(b, e, n);
+    auto [p, ec] = FloatFromChars(b, e, n);
     return ec == std::errc() && p != b && std::isfinite(n);
 }
 

@@ -667,11 +667,21 @@ void CheckStrings(const fs::path& contentDir, const Catalogues& c, std::vector<s
     }
 }
 
-// Sprite names are paths under art/ without ".svg"; checked only where the art is shipped.
+// Sprite names are paths under art/ without ".svg"; checked only where the art is shipped. An
+// install or the web page ships art/ with its data files but without the SVG sources (the atlas
+// holds the pictures): there is nothing to check against.
 void CheckSprites(const fs::path& contentDir, const Catalogues& c, std::vector<std::string>& e) {
     const fs::path art = contentDir / "art";
     std::error_code ec;
     if (!fs::is_directory(art, ec)) return;
+    bool sources = false;
+    for (auto it = fs::recursive_directory_iterator(art, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+        if (it->path().extension() == ".svg") {
+            sources = true;
+            break;
+        }
+    if (!sources) return;
     std::set<std::string> reported;
     auto need = [&](std::string_view file, const std::string& id, const std::string& sprite) {
         if (sprite.empty() || reported.count(sprite)) return;

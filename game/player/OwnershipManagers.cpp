@@ -7,6 +7,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/render/Renderer.h"
 #include "game/core/Data_LoaderController.h"
 #include "game/core/EventManager.h"
@@ -154,10 +155,9 @@ ProjectileItem* ProjectilesManager::GetMagicBallByID(std::string_view id) {
 
 ProjectileItem* ProjectilesManager::GetRandomMagicBall() {
     if (MagicBalls.empty()) return nullptr;
-    std::uniform_int_distribution<size_t> pick(0, MagicBalls.size() - 1);
-    if (Engine* e = Engine::CurrentOrNull()) return &MagicBalls[pick(e->rng())];
+    if (Engine* e = Engine::CurrentOrNull()) return &MagicBalls[Random::Index(e->rng(), MagicBalls.size())];
     static std::mt19937 fallback;
-    return &MagicBalls[pick(fallback)];
+    return &MagicBalls[Random::Index(fallback, MagicBalls.size())];
 }
 
 ProjectileItem* ProjectilesManager::GetArrow() { return Arrows.empty() ? nullptr : &Arrows.front(); }

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Renderer.h"
 #include "game/core/Data_LoaderController.h"
@@ -111,8 +112,8 @@ void BackgroundsManager::Redraw(int32_t index) {
     if (kills != 0) {
         if (colors > 0) currentColorIndex = (currentColorIndex + 1) % colors;
     } else {
-        if (colors > 0) currentColorIndex = std::uniform_int_distribution<int32_t>(0, colors - 1)(rng_);
-        if (n > 0) currentBGIndex = std::uniform_int_distribution<int32_t>(1, n)(rng_);
+        if (colors > 0) currentColorIndex = Random::IntInclusive(rng_, 0, colors - 1);
+        if (n > 0) currentBGIndex = Random::IntInclusive(rng_, 1, n);
     }
     Camera* cam = Camera::main();
     if (cam && colors > 0)

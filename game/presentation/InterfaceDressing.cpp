@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Random.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/tween/Tween.h"
@@ -158,12 +159,10 @@ void ImageSpriteRandom::OnEnable() {
     if (sprites.empty() || !_image) return;
     auto& rng = DressingRandom();
     if (alsoRandomFlips) {
-        std::bernoulli_distribution half(0.5);
-        if (half(rng)) transform().localScale.x = -transform().localScale.x;
-        if (half(rng)) transform().localScale.y = -transform().localScale.y;
+        if (Random::Chance(rng, 0.5)) transform().localScale.x = -transform().localScale.x;
+        if (Random::Chance(rng, 0.5)) transform().localScale.y = -transform().localScale.y;
     }
-    std::uniform_int_distribution<size_t> pick(0, sprites.size() - 1);
-    _image->SetSprite(sprites[pick(rng)]);
+    _image->SetSprite(sprites[Random::Index(rng, sprites.size())]);
     Destroy(this);
 }
 
@@ -171,8 +170,8 @@ void ActiveRandomFromArray::Start() {
     if (ObjectsToShow.empty()) return;
     for (auto& o : ObjectsToShow)
         if (o) o->SetActive(false);
-    std::uniform_int_distribution<size_t> pick(0, ObjectsToShow.size() - 1);
-    if (auto& chosen = ObjectsToShow[pick(DressingRandom())]) chosen->SetActive(true);
+    if (auto& chosen = ObjectsToShow[Random::Index(DressingRandom(), ObjectsToShow.size())])
+        chosen->SetActive(true);
 }
 
 void DelayedEasyTween::Start() {

@@ -5,6 +5,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/EventManager.h"
@@ -219,8 +220,7 @@ void GameOverSkullImage::Start() {
     if (!image || Sprites.empty()) return;
     // A picture is decoration: its own stream, so it never shifts the battle's random numbers.
     static std::mt19937 pick(Engine::Current().config().seed ^ 0x5c011u);
-    std::uniform_int_distribution<size_t> u(0, Sprites.size() - 1);
-    image->SetSprite(Sprites[u(pick)]);
+    image->SetSprite(Sprites[Random::Index(pick, Sprites.size())]);
 }
 
 }  // namespace qm

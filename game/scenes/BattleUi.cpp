@@ -1,6 +1,8 @@
 #include "game/scenes/BattleUi.h"
 
 #include "engine/core/Engine.h"
+#include "engine/l10n/Localization.h"
+#include "engine/l10n/LocalizationFont.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -83,9 +85,25 @@ namespace {
 
 const Color kInk = Color::FromHex("#1b1b24");
 const Color kPale = Color::FromHex("#c9d3e0");
-// Texts on the light panel.
-const Color kCaption = Color::FromHex("#5d6472");
+// Texts on the light panel: dark enough to read on cream at a glance.
+const Color kCaption = Color::FromHex("#3a3f4c");
 const Color kValue = Color::FromHex("#1b1b24");
+
+/// Makes a label show an entry of the "Game" table and follow the selected language.
+Text* Localized(Text* t, const std::string& entry) {
+    if (!t) return t;
+    t->SetText(Localization::GetString("Game", entry));
+    t->bestFit = true;
+    t->bestFitMinSize = 12;
+    t->gameObject()->AddComponent<LocalizedText>()->SetEntry("Game", entry);
+    return t;
+}
+
+/// The same for a button's label.
+Button* Localized(Button* b, const std::string& entry) {
+    if (b) Localized(b->gameObject()->GetComponentInChildren<Text>(), entry);
+    return b;
+}
 
 Text* Label(GameObject* parent, const std::string& name, const std::string& text, int size, Vec2 pos,
             Vec2 box, Color color = Color::White()) {
@@ -97,12 +115,13 @@ Text* Label(GameObject* parent, const std::string& name, const std::string& text
 }
 
 /// A caption on the left and its value on the right; returns the value.
-Text* Row(GameObject* parent, const std::string& caption, float y) {
-    Text* c = UI::MakeLabel(parent, caption + "Caption", caption, 26, {220, 40}, {-120, y},
-                            TextAnchor::MiddleLeft, kCaption);
+Text* Row(GameObject* parent, const std::string& name, const std::string& entry, float y) {
+    Text* c = UI::MakeLabel(parent, name + "Caption", entry, 26, {240, 38}, {-110, y}, TextAnchor::MiddleLeft,
+                            kCaption);
     c->raycastTarget = false;
-    Text* v = UI::MakeLabel(parent, caption + "Value", "0", 30, {140, 40}, {110, y}, TextAnchor::MiddleRight,
-                            kValue);
+    Localized(c, entry);
+    Text* v =
+        UI::MakeLabel(parent, name + "Value", "0", 30, {140, 38}, {110, y}, TextAnchor::MiddleRight, kValue);
     v->raycastTarget = false;
     return v;
 }
@@ -122,17 +141,18 @@ void BuildPauseScreen(Scene& s, BattleSession* session) {
     UIImage* panel = UI::MakeImage(root, "PauseWindow", "ui/panel", {520, 430});
     panel->type = UIImage::Type::Sliced;
     GameObject* p = panel->gameObject();
-    Label(p, "PauseTitle", "Paused", 52, {0, 150}, {460, 80});
+    Localized(Label(p, "PauseTitle", "Paused", 52, {0, 150}, {460, 80}), "Paused");
     Ref<BattleSession> ref(session);
-    UI::MakeButton(p, "ResumeButton", "ui/button_green", {320, 80}, {0, 45}, "Resume", 34)
+    Localized(UI::MakeButton(p, "ResumeButton", "ui/button_green", {320, 80}, {0, 45}, "Resume", 34),
+              "Resume")
         ->onClick.AddListener([ref] {
             if (ref) ref->SetPaused(false);
         });
-    UI::MakeButton(p, "RestartButton", "ui/button_orange", {320, 80}, {0, -50}, "Restart", 34)
+    Localized(UI::MakeButton(p, "RestartButton", "ui/button_orange", {320, 80}, {0, -50}, "Restart", 34),
+              "Restart")
         ->onClick.AddListener([] { UIButtons::RestartLevel(); });
-    UI::MakeButton(p, "MenuButton", "ui/button", {320, 80}, {0, -145}, "Menu", 34)->onClick.AddListener([] {
-        UIButtons::ExitToMenu();
-    });
+    Localized(UI::MakeButton(p, "MenuButton", "ui/button", {320, 80}, {0, -145}, "Menu", 34), "Menu")
+        ->onClick.AddListener([] { UIButtons::ExitToMenu(); });
     root->SetActive(false);
     session->pausePanel = root;
 }
@@ -148,52 +168,58 @@ void BuildResultsWindow(Scene& s, BattleSession* session) {
     group->interactable = false;
     session->results = group;
     UI::FullScreenImage(root, "ResultsDim", Color(0, 0, 0, 0.6f), true);
-    UIImage* panel = UI::MakeImage(root, "ResultsPanel", "ui/panel", {980, 540});
+    UIImage* panel = UI::MakeImage(root, "ResultsPanel", "ui/panel", {980, 570});
     panel->type = UIImage::Type::Sliced;
     GameObject* p = panel->gameObject();
     auto* window = p->AddComponent<GameOverWindowController>();
-    Label(p, "ResultsTitle", "Game Over", 54, {0, 215}, {700, 76});
+    // The title has the top band to itself; the rows start clear below it.
+    Localized(Label(p, "ResultsTitle", "Game Over", 50, {0, 228}, {700, 66}), "Game Over");
 
-    UIImage* skull = UI::MakeImage(p, "Skull", "screens/skull", {170, 170}, {-340, 70});
+    UIImage* skull = UI::MakeImage(p, "Skull", "screens/skull", {170, 170}, {-340, 45});
     skull->raycastTarget = false;
     skull->preserveAspect = true;
     auto* pick = skull->gameObject()->AddComponent<GameOverSkullImage>();
     pick->Sprites = {"screens/skull", "screens/skull_gold"};
     pick->image = skull;
 
-    GameObject* figures = UI::Element(p, "Figures", {460, 300}, {20, 60});
-    window->Killed = Row(figures, "Kills", 120);
-    window->Headshots = Row(figures, "Headshots", 75);
-    window->Combos = Row(figures, "Combo", 30);
-    window->Shoots = Row(figures, "Shots", -15);
-    window->Accuracy = Row(figures, "Accuracy", -60);
-    window->Coins = Row(figures, "Coins", -105);
-    window->Coins->color = Color::FromHex("#b07800");
+    GameObject* figures = UI::Element(p, "Figures", {460, 240}, {30, 38});
+    window->Killed = Row(figures, "Kills", "Kills", 95);
+    window->Headshots = Row(figures, "Headshots", "Headshots", 57);
+    window->Combos = Row(figures, "Combo", "Combos", 19);
+    window->Shoots = Row(figures, "Shots", "Shots", -19);
+    window->Accuracy = Row(figures, "Accuracy", "Accuracy", -57);
+    window->Coins = Row(figures, "Coins", "Coins", -95);
+    window->Coins->color = Color::FromHex("#9a6a00");
 
     // The three ways on, side by side above Restart and Menu.
-    GameObject* info = UI::Element(p, "RewardInfo", {280, 110}, {-310, -130});
+    GameObject* info = UI::Element(p, "RewardInfo", {280, 110}, {-310, -148});
     Button* coinVideo = UI::MakeButton(info, "CoinVideoButton", "ui/button_green", {280, 80}, {0, -10});
-    Label(coinVideo->gameObject(), "CoinVideoCaption", "Video: coins", 24, {-40, 0}, {180, 60});
+    Localized(
+        Label(coinVideo->gameObject(), "CoinVideoCaption", "Double your coins", 24, {-40, 0}, {180, 60}),
+        "Double your coins");
     window->CoinsAds =
         Label(coinVideo->gameObject(), "CoinsAds", "20", 30, {90, 0}, {90, 60}, Color::FromHex("#ffd54a"));
-    Label(info, "CoinVideoHint", "Watch for", 22, {0, 45}, {260, 30}, kCaption);
+    Localized(Label(info, "CoinVideoHint", "Watch video", 22, {0, 45}, {260, 30}, kCaption), "Watch video");
     window->RewardInfo = info;
 
-    Button* videoContinue = UI::MakeButton(p, "VideoContinueButton", "ui/button_green", {280, 80}, {0, -140},
-                                           "Continue: video", 26);
+    Button* videoContinue = UI::MakeButton(p, "VideoContinueButton", "ui/button_green", {280, 80}, {0, -158},
+                                           "Continue for a video", 24);
+    Localized(videoContinue, "Continue for a video");
     window->RewardContinueGame = videoContinue->gameObject();
 
-    GameObject* paid = UI::Element(p, "PaidContinue", {280, 110}, {310, -130});
+    GameObject* paid = UI::Element(p, "PaidContinue", {280, 110}, {310, -148});
     Button* pay =
         UI::MakeButton(paid, "PaidContinueButton", "ui/button_orange", {280, 80}, {0, -10}, "-20", 32);
     UIImage* coin = UI::MakeImage(pay->gameObject(), "Coin", "ui/price_coin", {44, 44}, {95, 0});
     coin->raycastTarget = false;
-    Label(paid, "PaidContinueCaption", "Continue for coins", 22, {0, 45}, {260, 30}, kCaption);
+    Localized(Label(paid, "PaidContinueCaption", "Continue for coins", 22, {0, 45}, {260, 30}, kCaption),
+              "Continue for coins");
     paid->AddComponent<ButtonContinueGame>();
 
-    UI::MakeButton(p, "ResultsRestartButton", "ui/button", {220, 70}, {-120, -225}, "Restart", 30)
+    Localized(UI::MakeButton(p, "ResultsRestartButton", "ui/button", {220, 70}, {-120, -236}, "Restart", 30),
+              "Restart")
         ->onClick.AddListener([] { UIButtons::RestartLevel(); });
-    UI::MakeButton(p, "ResultsMenuButton", "ui/button", {220, 70}, {120, -225}, "Menu", 30)
+    Localized(UI::MakeButton(p, "ResultsMenuButton", "ui/button", {220, 70}, {120, -236}, "Menu", 30), "Menu")
         ->onClick.AddListener([] { UIButtons::ExitToMenu(); });
     info->SetActive(false);
     videoContinue->gameObject()->SetActive(false);
@@ -209,7 +235,7 @@ void AddBattleUi(Scene& s) {
     score->GetComponent<Text>()->raycastTarget = false;
     score->AddComponent<PointsCounter>();
     GameObject* caption = AddLabel(hud, "ScoreCaption", "Kills", 24, {0.5f, 1}, {-95, -40}, {100, 34}, kPale);
-    auto* ct = caption->GetComponent<Text>();
+    auto* ct = Localized(caption->GetComponent<Text>(), "Kills");
     ct->raycastTarget = false;
     ct->outlineWidth = 2;  // readable over a pale sky
 

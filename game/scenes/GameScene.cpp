@@ -65,7 +65,7 @@ GameObject* PlaceMage(float x) {
         spine->AddComponent<SpineRotatorByForce>()->Direction = -1;
     root->AddComponent<CharacterRotator>();
     if (GameObject* grip = rig ? rig->Hand() : nullptr) grip->AddComponent<StaffSpawner>();
-    if (rig) AddArmourLook(*root, *rig);
+    if (rig) AddArmorParts(*rig);
 
     // One charge pose per animation type, at the staff top's rest place on the spine, so the
     // aim line turns with the body.

@@ -17,12 +17,14 @@
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/core/ScenesLoadManager.h"
+#include "game/enemies/Defences.h"
 #include "game/player/PlayerManager.h"
 #include "game/presentation/BackgroundsManager.h"
 #include "game/presentation/InterfaceDressing.h"
 #include "game/presentation/MenuNavigator.h"
 #include "game/presentation/SettingsScreens.h"
 #include "game/presentation/SoundsManager.h"
+#include "game/progress/StatisticsManager.h"
 #include "game/scenes/Rigs.h"
 #include "game/scenes/SceneBuilders.h"
 #include "game/scenes/Templates.h"
@@ -46,15 +48,32 @@ GameObject* AddBackground(Scene& s, const std::string& sprite, float width) {
     return bg;
 }
 
-ArmourLook* AddArmourLook(GameObject& root, const FigureRig& rig) {
-    auto* look = root.AddComponent<ArmourLook>();
-    look->helmetPoint = rig.helmetPoint;
-    look->torso = rig.Part(RigPart::Torso);
-    look->upperArms = {rig.Part(RigPart::UpperArmNear), rig.Part(RigPart::UpperArmFar)};
-    look->lowerArms = {rig.Part(RigPart::LowerArmNear), rig.Part(RigPart::LowerArmFar)};
-    look->upperLegs = {rig.Part(RigPart::UpperLegNear), rig.Part(RigPart::UpperLegFar)};
-    look->lowerLegs = {rig.Part(RigPart::LowerLegNear), rig.Part(RigPart::LowerLegFar)};
-    return look;
+void AddArmorParts(const FigureRig& rig) {
+    auto put = [](GameObject* place, ArmorPartType type, GameObject* limb) {
+        if (!place) return;
+        auto* part = place->AddComponent<ArmorPart>();
+        part->Type = type;
+        // The limb's picture sits on the bone itself or, for the torso, on a child.
+        SpriteRenderer* own = limb ? limb->GetComponent<SpriteRenderer>() : nullptr;
+        if (!own && limb)
+            for (size_t i = 0; i < limb->transform().childCount() && !own; ++i)
+                own = limb->transform().GetChild(i).gameObject()->GetComponent<SpriteRenderer>();
+        part->limb = own;
+    };
+    using T = ArmorPartType;
+    GameObject* torso = rig.Part(RigPart::Torso);
+    Transform* torsoArt = torso ? torso->transform().Find("TorsoArt") : nullptr;
+    put(rig.helmetPoint.get(), T::HELMET, rig.Head());
+    put(torsoArt ? torsoArt->gameObject() : torso, T::BODY, torsoArt ? torsoArt->gameObject() : torso);
+    // "L" is the far side of the rig, "R" the near one.
+    const std::pair<RigPart, T> limbs[] = {
+        {RigPart::UpperArmFar, T::L_ARM_TOP},  {RigPart::LowerArmFar, T::L_ARM_BOTTOM},
+        {RigPart::UpperArmNear, T::R_ARM_TOP}, {RigPart::LowerArmNear, T::R_ARM_BOTTOM},
+        {RigPart::UpperLegFar, T::L_LEG_TOP},  {RigPart::LowerLegFar, T::L_LEG_BOTTOM},
+        {RigPart::UpperLegNear, T::R_LEG_TOP}, {RigPart::LowerLegNear, T::R_LEG_BOTTOM},
+    };
+    for (const auto& [p, type] : limbs) put(rig.Part(p), type, rig.Part(p));
+    put(rig.hips.get(), T::BODY_BOTTOM, nullptr);
 }
 
 namespace {
@@ -415,7 +434,7 @@ GameObject* ShopMage(Scene& s) {
     auto* rig = root->GetComponent<FigureRig>();
     if (GameObject* grip = rig ? rig->Hand() : nullptr) grip->AddComponent<StaffSpawner>();
     root->AddComponent<MageShopDummy>();
-    if (rig) AddArmourLook(*root, *rig);
+    if (rig) AddArmorParts(*rig);
     root->transform().localScale = {kFigureScale * 1.6f, kFigureScale * 1.6f, 1};
     (void)s;
     // A little in from the left edge of the view, whatever the screen's shape.
@@ -540,6 +559,66 @@ void SettingsScreen(GameObject* screen) {
     }
 }
 
+/// The lifetime statistics: the best score on top, then one row per total.
+void StatisticsScreen(GameObject* screen) {
+    TopBar(screen, "Statistics");
+    GameObject* panel = Panel(screen, "StatisticsPanel", "ui/panel");
+    Place(panel, {0.5f, 0}, {0.5f, 1}, {0.5f, 0.5f}, {720, -120}, {0, -46});
+    auto* ui = screen->AddComponent<StatisticsUIController>();
+    // The caption is the template the screen fills with the best score.
+    Text* best = Loc(panel, "BestScore", "Game", "Best score: {0}", 38, {640, 60}, {},
+                     TextAnchor::MiddleCenter, kGold);
+    best->outlineWidth = 3;
+    best->outlineColor = kInk;
+    Place(best->gameObject(), {0.5f, 1}, {0.5f, 1}, {0.5f, 1}, {640, 60}, {0, -16});
+    ui->BestScore = best;
+    struct RowDef {
+        const char* name;
+        const char* entry;
+        Ref<Text> StatisticsUIController::*field;
+    };
+    const RowDef rows[] = {
+        {"Kills", "Kills", &StatisticsUIController::Kills},
+        {"Deaths", "Deaths", &StatisticsUIController::Deaths},
+        {"Shoots", "Shots", &StatisticsUIController::Shoots},
+        {"Hits", "Hits", &StatisticsUIController::Hits},
+        {"Accuracy", "Accuracy", &StatisticsUIController::Accuracy},
+        {"Headshots", "Headshots", &StatisticsUIController::Headshots},
+        {"HeadshotsCombo", "Combos", &StatisticsUIController::HeadshotsCombo},
+        {"Money", "Coins collected", &StatisticsUIController::Money},
+    };
+    // The rows share the room below the best score, however tall the screen is.
+    GameObject* list = CreateUIObject("Rows", panel);
+    auto* lrt = list->GetComponent<RectTransform>();
+    lrt->anchorMin = {0, 0};
+    lrt->anchorMax = {1, 1};
+    lrt->SetOffsetMin({40, 20});
+    lrt->SetOffsetMax({-40, -86});
+    const float share = 1.0f / static_cast<float>(std::size(rows));
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const float top = 1 - share * static_cast<float>(i);
+        GameObject* row = CreateUIObject(std::string(rows[i].name) + "Row", list);
+        auto* rrt = row->GetComponent<RectTransform>();
+        rrt->anchorMin = {0, top - share};
+        rrt->anchorMax = {1, top};
+        rrt->SetOffsetMin({0, 0});
+        rrt->SetOffsetMax({0, 0});
+        if (i % 2 == 0) {
+            // Every other row on a faint band, so a value is read on its caption's line.
+            auto* band = row->AddComponent<UIImage>();
+            band->color = kInk.WithAlpha(0.07f);
+            band->raycastTarget = false;
+        }
+        Text* caption =
+            Loc(row, "Caption", "Game", rows[i].entry, 28, {400, 44}, {}, TextAnchor::MiddleLeft, kInk);
+        Place(caption->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {400, 44}, {16, 0});
+        Text* value = UI::MakeLabel(row, rows[i].name, "0", 30, {220, 44}, {}, TextAnchor::MiddleRight, kInk);
+        value->raycastTarget = false;
+        Place(value->gameObject(), {1, 0.5f}, {1, 0.5f}, {1, 0.5f}, {220, 44}, {-16, 0});
+        ui->*(rows[i].field) = value;
+    }
+}
+
 void ShopScreen(Scene& s, GameObject* screen, GameObject* templates) {
     TopBar(screen, "Shop");
     GameObject* mage = ShopMage(s);
@@ -652,6 +731,8 @@ void BuildMainMenu(Scene& s) {
     quick->onClick.AddListener([] { UIButtons::LoadGameScene(false); });
     Button* shop = LocButton(home, "ShopButton", "ui/button_orange", {230, 84}, {-280, -60}, "Shop", 34);
     Button* settings = LocButton(home, "SettingsButton", "ui/button", {230, 84}, {280, -60}, "Settings", 34);
+    Button* stats =
+        LocButton(home, "StatisticsButton", "ui/button", {230, 60}, {280, -155}, "Statistics", 26);
     Button* test = UI::MakeButton(home, "TestButton", "ui/button", {200, 60}, {0, -235}, "Test", 26);
     test->onClick.AddListener([] { ScenesLoadManager::LoadScene("TestScene", true); });
 
@@ -662,6 +743,9 @@ void BuildMainMenu(Scene& s) {
     GameObject* settingsScreen = CreateUIObject("SettingsScreen", canvas);
     settingsScreen->GetComponent<RectTransform>()->Stretch();
     SettingsScreen(settingsScreen);
+    GameObject* statsScreen = CreateUIObject("StatisticsScreen", canvas);
+    statsScreen->GetComponent<RectTransform>()->Stretch();
+    StatisticsScreen(statsScreen);
     GameObject* chooser = SkillChooser(canvas, nav);
     (void)chooser;
 
@@ -675,7 +759,13 @@ void BuildMainMenu(Scene& s) {
         ClickSound();
         if (n) n->Open(settingsRef.get());
     });
+    Ref<GameObject> statsRef(statsScreen);
+    stats->onClick.AddListener([n, statsRef] {
+        ClickSound();
+        if (n) n->Open(statsRef.get());
+    });
     templates->SetActive(false);
+    statsScreen->SetActive(false);
     shopScreen->SetActive(false);
     settingsScreen->SetActive(false);
     s.CreateObject("FindAllText")->AddComponent<FindAllText>();

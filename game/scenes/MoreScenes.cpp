@@ -1,6 +1,10 @@
 #include <fmt/format.h>
 
+#include <bit>
+#include <cstdint>
+
 #include "engine/core/Engine.h"
+#include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"
@@ -23,7 +27,30 @@ void RegisterMoreScenes(Engine& engine) {
     engine.RegisterScene("GameScene", BuildGameScene);
 }
 
-std::string BattleSummaryJson(Engine& /*engine*/) {
+namespace {
+// Where every live body stands at the end, to the last bit: two runs with the same fingerprint
+// played the same physics, which the counts alone would not show.
+std::string WorldDigest(Engine& engine) {
+    uint64_t h = 1469598103934665603ull;  // 64-bit FNV-1a
+    auto mix = [&h](float f) {
+        const auto v = std::bit_cast<uint32_t>(f);
+        for (int i = 0; i < 4; ++i) {
+            h ^= (v >> (8 * i)) & 0xffu;
+            h *= 1099511628211ull;
+        }
+    };
+    engine.ForEachObject([&](GameObject& g) {
+        if (!g.activeInHierarchy() || !g.GetComponent<Rigidbody2D>()) return;
+        const Vec3 p = g.transform().position();
+        mix(p.x);
+        mix(p.y);
+        mix(g.transform().rotation());
+    });
+    return fmt::format("{:016x}", h);
+}
+}  // namespace
+
+std::string BattleSummaryJson(Engine& engine) {
     BattleProbe* p = BattleProbe::instance.get();
     if (!p) return {};
     std::string s =
@@ -32,6 +59,7 @@ std::string BattleSummaryJson(Engine& /*engine*/) {
                     p->mageDied ? fmt::format("{:.2f}", p->diedAt) : std::string("null")) +
         ",\"skill_uses\":" + SkillButtonController::UsesJson() + EnemySummaryJson();
     if (BattleTally* t = BattleTally::instance.get()) s += "," + t->Json();
+    s += fmt::format(",\"world_digest\":\"{}\"", WorldDigest(engine));
     return s;
 }
 

@@ -9,7 +9,6 @@ class Engine;
 class Scene;
 class GameObject;
 class Transform;
-class ArmourLook;
 }  // namespace qm
 
 namespace qm::game {
@@ -40,6 +39,7 @@ GameObject* AddBackground(Scene& s, const std::string& sprite, float width);
 /// The main menu's canvas and buttons.
 void BuildMainMenu(Scene& s);
 class FigureRig;
-/// Draws the worn helmet and armour on a figure built by the rig builder.
-ArmourLook* AddArmourLook(GameObject& root, const FigureRig& rig);
+/// Puts an ArmorPart on every place of a figure built by the rig builder that can show armour,
+/// so the figure wears what the player wears.
+void AddArmorParts(const FigureRig& rig);
 }  // namespace qm::game

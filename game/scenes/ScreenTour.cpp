@@ -96,6 +96,12 @@ int RenderScreenTour(const std::string& outDir, const std::vector<std::pair<int,
         // Some coins and one bought staff, so the cards show every state.
         Data_LoaderController::SetInt(PlayerItems::kMoneyKey, 260);
         Data_LoaderController::SetInt(StaffsManager::BoughtKey("ice"), 1);
+        // A few battles behind the player, so the statistics screen shows real figures.
+        (void)Data_LoaderController::SetString(
+            "Statistics",
+            R"({"Score":412,"BestScore":57,"CoinsCollectedTotal":630,"BallShootedTotal":1480,)"
+            R"("BallHittedTotal":1126,"EnemyKilledTotal":412,"DeathsTotal":11,"HeadshotsTotal":23,)"
+            R"("HeadshotsComboTotal":4})");
         ProjectileCatalogueLink::Install();
         BuildBattleTemplates();
         e.System<EventSystem>();
@@ -158,6 +164,9 @@ int RenderScreenTour(const std::string& outDir, const std::vector<std::pair<int,
             back();
             Tap(e, "SettingsButton");
             shot("settings");
+            back();
+            Tap(e, "StatisticsButton");
+            shot("statistics");
         }
         PreferenceStore::SetCurrent(nullptr);
         Data_LoaderController::ResetForTests();

@@ -1,5 +1,7 @@
 #include "game/scenes/Templates.h"
 
+#include <initializer_list>
+
 #include "engine/core/Log.h"
 #include "engine/physics/Collider2D.h"
 #include "engine/physics/Physics2D.h"
@@ -214,36 +216,63 @@ std::unique_ptr<GameObject> HelmetItemTemplate(const Helmet& row) {
     auto* sr = t->AddComponent<SpriteRenderer>();
     sr->SetSprite(row.Sprite.empty() ? "items/helmets/helmet_wizard" : row.Sprite);
     sr->sortingLayerName = "Characters";
-    Vec2 size = sr->sprite.size();
-    // Drawn a little wider than the head it sits on.
-    const float k = size.x > 0 ? 0.66f / size.x : 1.0f;
-    t->transform().localScale = {k, k, 1};
+    // Over the head; the head's own order is added when the helmet is worn.
+    sr->sortingOrder = 1;
+    // Helmet art is drawn at the figure's scale with its pivot on the head's centre, so it is worn
+    // unscaled. The collider covers the head circle and a little more.
     t->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
-    t->AddComponent<CircleCollider2D>()->SetRadius(size.x > 0 ? size.x * 0.42f : 0.3f);
+    t->AddComponent<CircleCollider2D>()->SetRadius(0.32f);
     t->AddComponent<HelmetController>()->Health = row.HelmetHealth;
     AddBuffs(*t, row.Buffs);
     return t;
 }
 
-/// An armour set: a holder with one object per piece the set has, each showing the
-/// piece's sprites and carrying its buffs.
+/// An armour set: a holder with one object per piece the set has. Each piece holds one
+/// marked object per place of the figure it dresses: the bare mage part (what the marker's own
+/// sprite shows) with the armour art over it. The piece carries its buffs.
 std::unique_ptr<GameObject> ArmorSetTemplate(const ArmorSet& row) {
     auto t = MakeTemplate("Armor_" + row.ID);
     auto* holder = t->AddComponent<ArmorSetPrefab>();
-    auto piece = [&](const char* name, bool has, const ArmorPieceSpec& spec) -> GameObject* {
+    // Above the part it covers; the figure's part orders are added when a piece is worn.
+    constexpr int kOverLimb = 2;
+    struct Place {
+        ArmorPartType type;
+        const char* bare;  // the mage's own art of that place
+        size_t sprite;     // which of the piece's sprites covers it
+    };
+    auto piece = [&](const char* name, bool has, const ArmorPieceSpec& spec,
+                     std::initializer_list<Place> places) -> GameObject* {
         if (!has) return nullptr;
         GameObject* p = t->CreateChild(name);
-        for (const std::string& sprite : spec.Sprites) {
-            auto* sr = p->CreateChild(sprite)->AddComponent<SpriteRenderer>();
-            sr->SetSprite(sprite);
-            sr->sortingLayerName = "Characters";
+        for (const Place& pl : places) {
+            if (pl.sprite >= spec.Sprites.size()) continue;
+            GameObject* m = p->CreateChild(std::string(name) + std::to_string(static_cast<int>(pl.type)));
+            m->AddComponent<ArmorPartMarker>()->Type = pl.type;
+            // Laid out facing left; wearing a piece mirrors it onto the right-facing mage.
+            m->transform().localScale = {-1, 1, 1};
+            auto* bare = m->AddComponent<SpriteRenderer>();
+            bare->SetSprite(std::string("figures/mage/") + pl.bare);
+            bare->sortingLayerName = "Characters";
+            auto* art = m->CreateChild(spec.Sprites[pl.sprite])->AddComponent<SpriteRenderer>();
+            art->SetSprite(spec.Sprites[pl.sprite]);
+            art->sortingLayerName = "Characters";
+            art->sortingOrder = kOverLimb;
         }
         AddBuffs(*p, spec.Buffs);
         return p;
     };
-    holder->Body = piece("Body", row.hasBody, row.Body);
-    holder->Arms = piece("Arms", row.hasArms, row.Arms);
-    holder->Legs = piece("Legs", row.hasLegs, row.Legs);
+    using T = ArmorPartType;
+    holder->Body = piece("Body", row.hasBody, row.Body, {{T::BODY, "torso", 0}});
+    holder->Arms = piece("Arms", row.hasArms, row.Arms,
+                         {{T::L_ARM_TOP, "upper_arm", 0},
+                          {T::L_ARM_BOTTOM, "lower_arm", 1},
+                          {T::R_ARM_TOP, "upper_arm", 0},
+                          {T::R_ARM_BOTTOM, "lower_arm", 1}});
+    holder->Legs = piece("Legs", row.hasLegs, row.Legs,
+                         {{T::L_LEG_TOP, "upper_leg", 0},
+                          {T::L_LEG_BOTTOM, "lower_leg", 1},
+                          {T::R_LEG_TOP, "upper_leg", 0},
+                          {T::R_LEG_BOTTOM, "lower_leg", 1}});
     return t;
 }
 

@@ -151,28 +151,6 @@ private:
     void Open();
 };
 
-/// Draws the worn helmet and armour pieces on a figure and follows every change.
-class ArmourLook : public Component {
-public:
-    QM_COMPONENT(ArmourLook)
-    /// Where the helmet sits, and the bones the pieces cover (near and far limbs).
-    Ref<GameObject> helmetPoint, torso;
-    std::vector<Ref<GameObject>> upperArms, lowerArms, upperLegs, lowerLegs;
-    /// Sorting order added to a bone's own so pieces lie over the limb.
-    int orderOffset = 2;
-    /// The helmet is drawn only while this says so (the battle mage loses it when knocked off).
-    bool showHelmet = true;
-    void OnEnable() override;
-    void OnDisable() override;
-    void Draw();
-    /// Objects drawn now (tests and the screen tour look at them).
-    const std::vector<Ref<GameObject>>& pieces() const { return pieces_; }
-
-private:
-    void Put(GameObject* bone, const std::string& sprite, const char* name);
-    std::vector<Ref<GameObject>> pieces_;
-};
-
 /// The player's coins.
 class PlayerMoneyIcon : public Component {
 public:

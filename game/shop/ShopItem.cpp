@@ -6,6 +6,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/l10n/Localization.h"
 #include "engine/tween/TransformTweens.h"
 #include "engine/ui/Graphic.h"
@@ -167,7 +168,7 @@ bool ShopItem::Pay(float price) {
 
 void ShopItem::DelayedBounce(Transform& t) {
     t.localScale = {0, 0, t.localScale.z};
-    float delay = std::uniform_real_distribution<float>(0.0f, 0.2f)(DressingRandom());
+    float delay = Random::Float(DressingRandom(), 0.0f, 0.2f);
     DOScale(t, 1.0f, 0.7f).SetEase(Ease::OutBounce).SetDelay(delay);
 }
 

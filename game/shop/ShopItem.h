@@ -14,6 +14,8 @@
 
 namespace qm {
 
+class ArmorSetPrefab;
+
 class UIImage;
 class Text;
 class Button;
@@ -163,6 +165,8 @@ public:
     std::string ID;
     ArmorSetType armorType = ArmorSetType::HEAD;
     ArmorSet* _armorSet = nullptr;
+    /// The piece holder of the set's template (owned by the template store); null without one.
+    ArmorSetPrefab* _prefab = nullptr;
     Helmet* _helmet = nullptr;
     bool isBought = false;
     void Init() override;

@@ -7,11 +7,13 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/l10n/Localization.h"
+#include "engine/render/Renderer.h"
 #include "engine/ui/Graphic.h"
 #include "engine/ui/Selectable.h"
 #include "game/core/EventManager.h"
 #include "game/core/GameEvents.h"
 #include "game/platform/Interstitial.h"
+#include "game/player/ArmorSetPrefab.h"
 #include "game/player/OwnershipManagers.h"
 #include "game/player/PlayerManager.h"
 #include "game/player/buffs/Buff.h"
@@ -194,8 +196,21 @@ void ShopItemSkill::OnDisable() { StopListen(); }
 
 // ---- armour
 
+/// The card picture of an armour piece: walking its pictures from the last, the first one that
+/// is armour (not a marked bare figure part). Empty with fewer than two pictures.
+static std::string PiecePicture(const GameObject* piece) {
+    if (!piece) return {};
+    std::vector<SpriteRenderer*> pictures = piece->GetComponentsInChildren<SpriteRenderer>(true);
+    if (pictures.size() < 2) return {};
+    for (auto it = pictures.rbegin(); it != pictures.rend(); ++it)
+        if (!(*it)->GetComponent<ArmorPartMarker>()) return (*it)->sprite.name();
+    return {};
+}
+
 void ShopItemArmor::Init() {
     _armorSet = ArmorManager::GetSetByID(ID);
+    _prefab = _armorSet && _armorSet->Prefab ? _armorSet->Prefab->GetComponentInChildren<ArmorSetPrefab>(true)
+                                             : nullptr;
     if (armorType == ArmorSetType::HEAD) {
         _helmet = ArmorManager::GetHelmetByID(ID);
         if (_helmet) {
@@ -225,9 +240,14 @@ void ShopItemArmor::Init() {
         }
         Name = ShopText(_armorSet->Name) + ShopText(phrase);
         if (const ArmorPieceSpec* piece = _armorSet->Piece(armorType)) {
-            // The last picture of the piece is its outer part (upper arm, upper leg).
-            if (!piece->Sprites.empty())
-                SetPicture(*this, piece->Sprites.back(), armorType == ArmorSetType::BODY ? 1.0f : 0.75f);
+            const float scale = armorType == ArmorSetType::BODY ? 1.0f : 0.75f;
+            if (std::string picture =
+                    PiecePicture(_prefab ? _prefab->Piece(static_cast<int>(armorType)) : nullptr);
+                !picture.empty())
+                SetPicture(*this, picture, scale);
+            else if (!_prefab && !piece->Sprites.empty())
+                // No template built (tools that read the catalogue alone): the piece's last picture.
+                SetPicture(*this, piece->Sprites.back(), scale);
             if (std::string d = BuffLines(piece->Buffs, false); !d.empty()) Description = d;
         }
     }

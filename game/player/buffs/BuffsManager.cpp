@@ -12,6 +12,7 @@
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
+#include "engine/core/Random.h"
 #include "engine/l10n/Localization.h"
 #include "engine/render/Renderer.h"
 #include "game/player/ArmorSetPrefab.h"
@@ -81,10 +82,9 @@ void Collect(GameObject* root, std::vector<Ref<Buff>>& out) {
 }
 
 int Roll() {
-    std::uniform_int_distribution<int> d(0, 99);
-    if (Engine* e = Engine::CurrentOrNull()) return d(e->rng());
+    if (Engine* e = Engine::CurrentOrNull()) return Random::IntInclusive(e->rng(), 0, 99);
     static std::mt19937 fallback;
-    return d(fallback);
+    return Random::IntInclusive(fallback, 0, 99);
 }
 
 }  // namespace

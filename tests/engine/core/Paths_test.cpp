@@ -61,12 +61,24 @@ TEST_F(PathsTest, MissingContentIsNamedWithWhereItWasLookedFor) {
 }
 
 TEST_F(PathsTest, AShippedFontReplacesTheSystemOne) {
-    Paths::SetBuildContentDir(dir);
+    Paths::SetContentDir(dir / "authored");
+    Paths::SetBuildContentDir(dir / "built");
     const std::string system = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
     EXPECT_EQ(Paths::FontFile(system), system);
-    Touch(dir / "fonts" / "DejaVuSans.ttf");
-    EXPECT_EQ(Paths::FontFile(system), (dir / "fonts" / "DejaVuSans.ttf").string());
+    // The authored content's copy serves, and a built folder's own copy comes before it.
+    Touch(dir / "authored" / "fonts" / "DejaVuSans.ttf");
+    EXPECT_EQ(Paths::FontFile(system), (dir / "authored" / "fonts" / "DejaVuSans.ttf").string());
+    Touch(dir / "built" / "fonts" / "DejaVuSans.ttf");
+    EXPECT_EQ(Paths::FontFile(system), (dir / "built" / "fonts" / "DejaVuSans.ttf").string());
+    EXPECT_EQ(Paths::FontFile("/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf"),
+              "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf");
     EXPECT_EQ(Paths::FontFile(""), "");
+}
+
+TEST(PathsTree, TheGameShipsItsFonts) {
+    // A host without system fonts (the browser) draws text with these alone.
+    for (const char* f : {"DejaVuSans.ttf", "NotoSans-Bold.ttf", "NotoSerifDisplay-Bold.ttf"})
+        EXPECT_TRUE(fs::is_regular_file(Paths::ContentDir() / "fonts" / f)) << f;
 }
 
 TEST(PathsTree, WithNothingSetTheBuildTreeIsFound) {

@@ -11,6 +11,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/core/Paths.h"
 #include "engine/l10n/LocalizationFont.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiFactory.h"
@@ -178,7 +179,9 @@ TEST_F(Localisation, FindAllTextSwapsTheFontOfEveryTextIncludingInactiveOnes) {
     EXPECT_EQ(find->texts.size(), 2u);
     ASSERT_TRUE(hidden->GetComponent<LocalizationFont>());
     engine.Frame();
-    EXPECT_EQ(shown->font.path(), kLatin);
+    // The game's shipped copy of a system font is the one loaded.
+    const std::string latin = Paths::FontFile(kLatin);
+    EXPECT_EQ(shown->font.path(), latin);
 
     // Switched while the panel is hidden: the panel's text has the new font once it shows.
     Localization::SelectLocale(1);
@@ -189,8 +192,8 @@ TEST_F(Localisation, FindAllTextSwapsTheFontOfEveryTextIncludingInactiveOnes) {
 
     // And it follows later switches like every other text.
     Localization::SelectLocale(0);
-    EXPECT_EQ(hidden->font.path(), kLatin);
-    EXPECT_EQ(shown->font.path(), kLatin);
+    EXPECT_EQ(hidden->font.path(), latin);
+    EXPECT_EQ(shown->font.path(), latin);
 }
 
 // ---------------------------------------------------------------- the authored tables

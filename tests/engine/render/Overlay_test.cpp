@@ -1,4 +1,5 @@
 #include "RenderFixture.h"
+#include "engine/core/Paths.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ScreenDraw.h"
 
@@ -186,7 +187,7 @@ TEST(TextTest, MissingFontFallsBackOnceToTheDefault) {
     Font f = Font::Load("/no/such/font.ttf");
     Font g = Font::Load("/no/such/font.ttf");
     EXPECT_TRUE(f.valid());
-    EXPECT_EQ(f.path(), Font::kDefaultPath);
+    EXPECT_EQ(f.path(), Paths::FontFile(Font::kDefaultPath));  // the game's copy when it ships one
     EXPECT_EQ(f, g);
     int lines = 0;
     for (const auto& l : Log::Captured()) lines += l.find("/no/such/font.ttf") != std::string::npos;

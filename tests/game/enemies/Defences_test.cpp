@@ -1,8 +1,11 @@
+#include "engine/physics/Joint2D.h"
 #include "engine/render/Renderer.h"
 #include "tests/game/enemies/EnemyFixture.h"
 
 namespace qm::test {
 namespace {
+
+bool Near(Vec2 a, Vec2 b, float eps = 1e-3f) { return Vec2::Distance(a, b) <= eps; }
 
 class DefenceTest : public EnemyTest {
 protected:
@@ -147,11 +150,17 @@ TEST_F(DefenceTest, EnemiesWearTheHelmetsOfTheListInTurn) {
     std::vector<Ref<GameObject>> refs;
     for (const char* n : {"A", "B", "C"}) {
         helmets.push_back(MakeTemplate(n));
+        helmets.back()->AddComponent<SpriteRenderer>();
         refs.emplace_back(helmets.back().get());
     }
     std::vector<std::string> worn;
     for (int i = 0; i < 4; ++i) {
-        GameObject* head = engine.CreateObject("Head");
+        // The holder sits on a head bone whose picture is drawn at a figure's sorting base.
+        GameObject* bone = engine.CreateObject("HeadBone");
+        auto* face = bone->AddComponent<SpriteRenderer>();
+        face->sortingLayerName = "Characters";
+        face->sortingOrder = 100 * i + 28;
+        GameObject* head = bone->CreateChild("HelmetPoint");
         head->tag = "Enemy";
         head->AddComponent<EnemyHelmet>()->Helmets = refs;
         engine.RunFrames(1);
@@ -160,6 +169,9 @@ TEST_F(DefenceTest, EnemiesWearTheHelmetsOfTheListInTurn) {
         worn.push_back(h->name.substr(0, 1));
         EXPECT_EQ(h->tag, "Enemy");
         EXPECT_FLOAT_EQ(h->transform().localScale.x, -1);
+        auto* sr = h->GetComponent<SpriteRenderer>();
+        EXPECT_EQ(sr->sortingLayerName, "Characters");
+        EXPECT_EQ(sr->sortingOrder, face->sortingOrder + 1) << "drawn over the head";
     }
     EXPECT_EQ(worn, (std::vector<std::string>{"A", "B", "C", "A"}));
 }
@@ -282,6 +294,57 @@ TEST_F(ActiveDefenceTest, TeleportLandsOnAFreePointOrStaysReady) {
     d->OnTriggerEnter2D(*ball);
     EXPECT_TRUE(d->isReady);
     EXPECT_FALSE(d->character->isFrozen);
+}
+
+// Three links hanging from a static hook, a weight on the last one: each link is hinged to the
+// one above it, the weight to the last link.
+TEST_F(DefenceTest, AChainHangsLinkByLinkFromItsStart) {
+    constexpr float kHeight = 0.24f;
+    GameObject* hook = engine.CreateObject("Hook");
+    hook->transform().localPosition = {0, 5, 0};
+    auto* start = hook->AddComponent<Rigidbody2D>();
+    start->SetBodyType(RigidbodyType2D::Static);
+    GameObject* chainGo = engine.CreateObject("Chain");
+    chainGo->transform().localPosition = {0, 5, 0};
+    auto* chain = chainGo->AddComponent<ChainController>();
+    chain->ChainStart = start;
+    std::vector<GameObject*> links;
+    for (int i = 0; i < 3; ++i) {
+        GameObject* link = chainGo->CreateChild("Link" + std::to_string(i));
+        link->transform().localPosition = {0, -kHeight * static_cast<float>(i), 0};
+        link->AddComponent<ChainPartMarker>();
+        // Body and hinge sit on a child of the marked link: they count when on or below it.
+        GameObject* body = link->CreateChild("Body");
+        body->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Dynamic);
+        body->AddComponent<CircleCollider2D>()->SetRadius(0.05f);
+        body->AddComponent<HingeJoint2D>();
+        links.push_back(link);
+    }
+    chainGo->CreateChild("NotALink")->AddComponent<Rigidbody2D>();
+    GameObject* weight = engine.CreateObject("Weight");
+    weight->transform().localPosition = {1, 4, 0};
+    weight->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Dynamic);
+    weight->AddComponent<CircleCollider2D>()->SetRadius(0.2f);
+    auto* end = weight->AddComponent<HingeJoint2D>();
+    chain->ChainEnd = end;
+    engine.RunFrames(1);
+
+    auto hinge = [&](int i) { return links[i]->GetComponentInChildren<HingeJoint2D>(); };
+    EXPECT_EQ(hinge(0)->connectedBody(), start);
+    EXPECT_TRUE(Near(hinge(0)->connectedAnchor(), {0, 0}));
+    for (int i = 1; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(hinge(i)->connectedBody(), links[i - 1]->GetComponentInChildren<Rigidbody2D>());
+        EXPECT_TRUE(Near(hinge(i)->connectedAnchor(), {0, -kHeight}));
+    }
+    EXPECT_EQ(end->connectedBody(), links[2]->GetComponentInChildren<Rigidbody2D>());
+    EXPECT_TRUE(Near(end->connectedAnchor(), {0, -kHeight}));
+
+    // Let it swing and settle: the weight stays within the chain's reach of the hook.
+    RunFor(3);
+    const float reach = 4 * kHeight + 0.05f;
+    EXPECT_LE(Vec2::Distance(weight->transform().position().xy(), {0, 5}), reach);
+    EXPECT_LT(weight->transform().position().y, 5);
 }
 
 }  // namespace

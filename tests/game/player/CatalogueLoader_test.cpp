@@ -330,8 +330,12 @@ TEST_F(ContentCopy, SpriteNamesMustHaveArtWhenArtIsShipped) {
     std::string id = j["HelmetsList"][0]["ID"];
     // The copy carries no art folder: nothing to compare against, so nothing is said.
     EXPECT_FALSE(AnyContains(CheckCatalogues(dir_), "no art for sprite"));
-    fs::create_directories(dir_ / "art");
-    fs::copy(Shipped() / "art", dir_ / "art", fs::copy_options::recursive);
+    // An installed or packaged art folder keeps its data files but not the SVG sources.
+    fs::create_directories(dir_ / "art" / "backgrounds");
+    std::ofstream(dir_ / "art" / "backgrounds" / "backgrounds.json") << "[]";
+    EXPECT_FALSE(AnyContains(CheckCatalogues(dir_), "no art for sprite"));
+    fs::copy(Shipped() / "art", dir_ / "art",
+             fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     auto errors = CheckCatalogues(dir_);
     EXPECT_TRUE(AnyContains(
         errors, "catalogues/helmets.json: \"" + id + "\": no art for sprite \"items/helmets/helmet_paper\""))

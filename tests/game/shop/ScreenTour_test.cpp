@@ -19,8 +19,8 @@ TEST(ScreenTour, EveryScreenRendersWithNoMissingPictureOrUntranslatedText) {
     EXPECT_EQ(rc, 0);
     size_t pngs = 0;
     for (auto& f : fs::directory_iterator(out)) pngs += f.path().extension() == ".png" ? 1 : 0;
-    // 12 screens and dialogs, five languages, two shapes.
-    EXPECT_EQ(pngs, 12u * 5u * 2u);
+    // 13 screens and dialogs, five languages, two shapes.
+    EXPECT_EQ(pngs, 13u * 5u * 2u);
     std::error_code ec;
     fs::remove_all(out, ec);
 }

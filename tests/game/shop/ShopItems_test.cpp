@@ -1,6 +1,8 @@
 #include <cmath>
 
 #include "ShopFixture.h"
+#include "engine/render/Renderer.h"
+#include "game/player/ArmorSetPrefab.h"
 #include "game/player/OwnershipManagers.h"
 
 namespace qm::test {
@@ -358,6 +360,51 @@ TEST_F(ShopTest, WatchOfferGrantsTheCoinsItsLabelSays) {
         Destroy(card->gameObject());
         Interstitial::ResetStatics();
     }
+}
+
+// The card of an armour piece shows the piece's own art: the last picture of the piece in its set
+// template that is not a marked bare figure part.
+TEST_F(ShopTest, AnArmourCardShowsThePiecesArtNotTheBareFigure) {
+    StartAll();
+    auto tmpl = MakeTemplate("Set");
+    auto* holder = tmpl->AddComponent<ArmorSetPrefab>();
+    auto place = [](GameObject* piece, ArmorPartType type, const char* bare, const char* art) {
+        GameObject* m = piece->CreateChild("Place");
+        m->AddComponent<ArmorPartMarker>()->Type = type;
+        m->AddComponent<SpriteRenderer>()->SetSprite(bare);
+        if (art) m->CreateChild("Art")->AddComponent<SpriteRenderer>()->SetSprite(art);
+    };
+    GameObject* arms = tmpl->CreateChild("Arms");
+    place(arms, ArmorPartType::R_ARM_TOP, "figures/mage/upper_arm", "items/armor/armor_iron_upper_arm");
+    place(arms, ArmorPartType::R_ARM_BOTTOM, "figures/mage/lower_arm", "items/armor/armor_iron_lower_arm");
+    // Only bare parts after the art: the walk from the end passes them.
+    place(arms, ArmorPartType::L_ARM_TOP, "figures/mage/upper_arm", nullptr);
+    holder->Arms = arms;
+    GameObject* body = tmpl->CreateChild("Body");
+    place(body, ArmorPartType::BODY, "figures/mage/torso", nullptr);  // one picture: the card keeps its own
+    holder->Body = body;
+    ArmorManager::GetSetByID("leather")->Prefab = tmpl.get();
+
+    struct Case {
+        const char* name;
+        ArmorSetType type;
+        const char* picture;
+    };
+    const Case cases[] = {
+        {"the last armour art of the arms", ArmorSetType::ARMS, "items/armor/armor_iron_lower_arm"},
+        {"a piece with fewer than two pictures", ArmorSetType::BODY, "ui/slot_empty"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto* card = MakeCard<ShopItemArmor>();
+        card->ItemImage->SetSprite("ui/slot_empty");
+        card->ID = "leather";
+        card->armorType = c.type;
+        card->Init();
+        EXPECT_EQ(card->ItemImage->sprite().name(), c.picture);
+        Destroy(card->gameObject());
+    }
+    ArmorManager::GetSetByID("leather")->Prefab = nullptr;
 }
 
 }  // namespace
