@@ -100,7 +100,8 @@ public:
     uint32_t flags_ = 0;
     int32_t slot_ = -1;  // index in the engine's list of live components
     int32_t routineCount_ = 0;
-    int32_t typeIndex_ = -1;  // dense index of the concrete type, set on first look-up
+    int32_t typeIndex_ = -1;   // dense index of the concrete type, set on first look-up
+    int32_t censusSlot_ = -1;  // place in the list of attached components of its type
 
 private:
     friend class GameObject;
@@ -113,6 +114,12 @@ namespace detail {
 int32_t ComponentTypeIndex(const std::type_info& type);
 inline constexpr int32_t kCastUnknown = INT32_MIN;
 inline constexpr int32_t kCastNone = INT32_MIN + 1;
+
+/// Every component attached to an object (templates included), listed by concrete type, so a
+/// search by type visits only the candidates instead of walking the scenes.
+const std::vector<std::vector<Component*>>& CensusByType();
+void CensusAdd(Component* c);
+void CensusRemove(Component* c);
 }  // namespace detail
 
 /// dynamic_cast<T*> for components, without the RTTI walk after the first time: the result for
@@ -141,6 +148,30 @@ T* ComponentCast(const Component* c) {
         return reinterpret_cast<U*>(reinterpret_cast<char*>(self) + off);
     }
 }
+
+namespace detail {
+/// The concrete types (census indices) whose components cast to T. Types are checked on an instance,
+/// so one that has none alive yet stays pending until it has.
+template <class T>
+const std::vector<int32_t>& TypesCastingTo() {
+    static std::vector<int32_t> yes;
+    static std::vector<int32_t> pending;
+    static size_t seen = 0;
+    const auto& census = CensusByType();
+    for (; seen < census.size(); ++seen) pending.push_back(static_cast<int32_t>(seen));
+    for (size_t i = 0; i < pending.size();) {
+        const auto& members = census[static_cast<size_t>(pending[i])];
+        if (members.empty()) {
+            ++i;
+            continue;
+        }
+        if (ComponentCast<T>(members.front())) yes.push_back(pending[i]);
+        pending[i] = pending.back();
+        pending.pop_back();
+    }
+    return yes;
+}
+}  // namespace detail
 
 }  // namespace qm
 

@@ -251,6 +251,99 @@ void Engine::ForEachObject(const std::function<void(GameObject&)>& fn) {
     }
 }
 
+namespace {
+// Above this many candidates, one walk of the scenes is cheaper than placing each one.
+constexpr size_t kWalkAbove = 64;
+
+void WalkTree(GameObject& g, const std::vector<char>& wanted, bool includeInactive, bool firstOnly,
+              std::vector<Component*>& out) {
+    if (firstOnly && !out.empty()) return;
+    if (includeInactive || g.activeInHierarchy()) {
+        for (const auto& c : g.components()) {
+            const auto t = static_cast<size_t>(c->typeIndex_);
+            if (t < wanted.size() && wanted[t]) {
+                out.push_back(c.get());
+                if (firstOnly) return;
+            }
+        }
+    }
+    for (size_t i = 0; i < g.transform().childCount(); ++i)
+        WalkTree(*g.transform().GetChild(i).gameObject(), wanted, includeInactive, firstOnly, out);
+}
+}  // namespace
+
+void Engine::FindByType(const std::vector<int32_t>& types, bool includeInactive, bool firstOnly) {
+    found_.clear();
+    const auto& census = detail::CensusByType();
+    size_t total = 0;
+    for (int32_t t : types) total += census[static_cast<size_t>(t)].size();
+    if (total == 0) return;
+    if (total > kWalkAbove) return FindByWalk(types, includeInactive, firstOnly);
+    for (int32_t t : types)
+        for (Component* c : census[static_cast<size_t>(t)]) {
+            GameObject* g = c->gameObject();
+            if (!g || (!includeInactive && !g->activeInHierarchy())) continue;
+            Scene* s = g->listedIn();
+            if (!s || (s != persistent_.get() && s != active_.get())) continue;
+            found_.push_back(c);
+        }
+    if (found_.size() > 1) SortByScenePlace(firstOnly);
+}
+
+void Engine::FindByWalk(const std::vector<int32_t>& types, bool includeInactive, bool firstOnly) {
+    wantedType_.assign(detail::CensusByType().size(), 0);
+    for (int32_t t : types) wantedType_[static_cast<size_t>(t)] = 1;
+    for (Scene* s : {persistent_.get(), active_.get()}) {
+        if (!s) continue;
+        for (size_t i = 0; i < s->roots().size(); ++i)
+            WalkTree(*s->roots()[i], wantedType_, includeInactive, firstOnly, found_);
+    }
+}
+
+void Engine::SortByScenePlace(bool firstOnly) {
+    // A place is the path from the scene down: scene, root index, then child index + 1 per level,
+    // then 0 and the component's index, so an object's components come before its children's.
+    placeKeys_.clear();
+    placeSpans_.clear();
+    for (Component* c : found_) {
+        const auto begin = static_cast<uint32_t>(placeKeys_.size());
+        GameObject* g = c->gameObject();
+        const auto& comps = g->components();
+        uint32_t ci = 0;
+        while (ci < comps.size() && comps[ci].get() != c) ++ci;
+        placeKeys_.push_back(ci);
+        placeKeys_.push_back(0);
+        GameObject* top = g;
+        for (Transform* p = g->transform().parent(); p; p = p->parent()) {
+            placeKeys_.push_back(static_cast<uint32_t>(top->transform().GetSiblingIndex()) + 1);
+            top = p->gameObject();
+        }
+        placeKeys_.push_back(static_cast<uint32_t>(top->transform().GetSiblingIndex()));
+        placeKeys_.push_back(top->listedIn() == persistent_.get() ? 0 : 1);
+        std::reverse(placeKeys_.begin() + begin, placeKeys_.end());
+        placeSpans_.emplace_back(begin, static_cast<uint32_t>(placeKeys_.size()));
+    }
+    auto before = [&](uint32_t a, uint32_t b) {
+        const auto [a0, a1] = placeSpans_[a];
+        const auto [b0, b1] = placeSpans_[b];
+        return std::lexicographical_compare(placeKeys_.begin() + a0, placeKeys_.begin() + a1,
+                                            placeKeys_.begin() + b0, placeKeys_.begin() + b1);
+    };
+    placeOrder_.resize(found_.size());
+    for (uint32_t i = 0; i < placeOrder_.size(); ++i) placeOrder_[i] = i;
+    if (firstOnly) {
+        const uint32_t first = *std::min_element(placeOrder_.begin(), placeOrder_.end(), before);
+        Component* c = found_[first];
+        found_.assign(1, c);
+        return;
+    }
+    std::sort(placeOrder_.begin(), placeOrder_.end(), before);
+    std::vector<Component*> sorted;
+    sorted.reserve(found_.size());
+    for (uint32_t i : placeOrder_) sorted.push_back(found_[i]);
+    found_.swap(sorted);
+}
+
 GameObject* Engine::FindObjectByName(std::string_view name, bool includeInactive) {
     GameObject* found = nullptr;
     ForEachObject([&](GameObject& g) {

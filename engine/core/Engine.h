@@ -119,22 +119,19 @@ public:
     // ---- objects
     /// A live root object in the active scene.
     GameObject* CreateObject(std::string name);
+    /// The first component castable to T in scene order (persistent scene first, depth-first).
     template <class T>
     T* FindObjectOfType(bool includeInactive = false) {
-        T* found = nullptr;
-        ForEachObject([&](GameObject& g) {
-            if (found || (!includeInactive && !g.activeInHierarchy())) return;
-            found = g.GetComponent<T>();
-        });
-        return found;
+        FindByType(detail::TypesCastingTo<T>(), includeInactive, true);
+        return found_.empty() ? nullptr : ComponentCast<T>(found_.front());
     }
+    /// Every component castable to T, in scene order.
     template <class T>
     std::vector<T*> FindObjectsOfType(bool includeInactive = false) {
+        FindByType(detail::TypesCastingTo<T>(), includeInactive, false);
         std::vector<T*> out;
-        ForEachObject([&](GameObject& g) {
-            if (!includeInactive && !g.activeInHierarchy()) return;
-            g.GetComponents<T>(out);
-        });
+        out.reserve(found_.size());
+        for (Component* c : found_) out.push_back(ComponentCast<T>(c));
         return out;
     }
     /// Every object of the persistent and the active scene, depth-first.
@@ -192,6 +189,10 @@ private:
     void ProcessDestroys();
     void CompactLive();
     void DoLoadScene(const std::string& name);
+    /// Fills found_ with the scenes' components of these concrete types, in scene order.
+    void FindByType(const std::vector<int32_t>& types, bool includeInactive, bool firstOnly);
+    void FindByWalk(const std::vector<int32_t>& types, bool includeInactive, bool firstOnly);
+    void SortByScenePlace(bool firstOnly);
 
     EngineConfig cfg_;
     Engine* previous_ = nullptr;
@@ -222,6 +223,13 @@ private:
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<std::pair<Ref<GameObject>, double>> delayedDestroys_;
     std::vector<Ref<Component>> componentDestroyQueue_;
+
+    // Scratch of the searches by type, kept to spare allocations.
+    std::vector<Component*> found_;
+    std::vector<uint32_t> placeKeys_;
+    std::vector<std::pair<uint32_t, uint32_t>> placeSpans_;
+    std::vector<uint32_t> placeOrder_;
+    std::vector<char> wantedType_;
 };
 
 /// Class-wide time readings of the current engine, as the game code expects them.

@@ -108,8 +108,28 @@ void Transform::SetPosition(Vec3 p) {
 
 float Transform::rotation() const {
     if (!parent_) return localRotation;
-    const Transform& pt = parent_->transform_;
-    return pt.rotation() + (Mirrored(pt.WorldMatrix()) ? -localRotation : localRotation);
+    // Each level adds its turn, reversed under a mirrored parent. The local matrices are built once
+    // (their trigonometry is the cost); the parents' world matrices are composed as WorldMatrix does.
+    constexpr int kMax = 32;
+    const Transform* chain[kMax];
+    Affine2 local[kMax];
+    int n = 0;
+    for (const Transform* t = this; t; t = t->parent()) {
+        if (n == kMax) {
+            const Transform& pt = parent_->transform_;
+            return pt.rotation() + (Mirrored(pt.WorldMatrix()) ? -localRotation : localRotation);
+        }
+        chain[n] = t;
+        local[n] = t->LocalMatrix();
+        ++n;
+    }
+    float r = chain[n - 1]->localRotation;
+    for (int i = n - 2; i >= 0; --i) {
+        Affine2 m = local[i + 1];
+        for (int j = i + 2; j < n; ++j) m = local[j] * m;
+        r += Mirrored(m) ? -chain[i]->localRotation : chain[i]->localRotation;
+    }
+    return r;
 }
 
 void Transform::SetRotation(float deg) {
@@ -191,6 +211,12 @@ GameObject::~GameObject() {
 
 bool GameObject::scene_Live() const { return scene_ && scene_->live(); }
 
+Scene* GameObject::listedIn() const {
+    const GameObject* g = this;
+    while (g->transform_.parent_) g = g->transform_.parent_;
+    return g->rootOf_;
+}
+
 void GameObject::SetActive(bool on) {
     if (activeSelf_ == on) return;
     activeSelf_ = on;
@@ -263,6 +289,7 @@ void GameObject::Attach(std::unique_ptr<Component> c) {
     Component* raw = c.get();
     raw->owner_ = this;
     components_.push_back(std::move(c));
+    detail::CensusAdd(raw);
     if (activeInHierarchy_) {
         raw->flags_ |= Component::kAwoken;
         raw->Awake();
@@ -345,7 +372,38 @@ int32_t detail::ComponentTypeIndex(const std::type_info& type) {
     return it->second;
 }
 
+namespace {
+// Leaked on purpose: components of static templates may outlive any static list.
+std::vector<std::vector<Component*>>& Census() {
+    static auto* lists = new std::vector<std::vector<Component*>>();
+    return *lists;
+}
+}  // namespace
+
+const std::vector<std::vector<Component*>>& detail::CensusByType() { return Census(); }
+
+void detail::CensusAdd(Component* c) {
+    if (c->censusSlot_ >= 0) return;
+    if (c->typeIndex_ < 0) c->typeIndex_ = ComponentTypeIndex(typeid(*c));
+    auto& lists = Census();
+    const auto type = static_cast<size_t>(c->typeIndex_);
+    if (type >= lists.size()) lists.resize(type + 1);
+    c->censusSlot_ = static_cast<int32_t>(lists[type].size());
+    lists[type].push_back(c);
+}
+
+void detail::CensusRemove(Component* c) {
+    if (c->censusSlot_ < 0) return;
+    auto& list = Census()[static_cast<size_t>(c->typeIndex_)];
+    Component* last = list.back();
+    list[static_cast<size_t>(c->censusSlot_)] = last;
+    last->censusSlot_ = c->censusSlot_;
+    list.pop_back();
+    c->censusSlot_ = -1;
+}
+
 Component::~Component() {
+    detail::CensusRemove(this);
     if (Engine* e = Engine::CurrentOrNull()) {
         if (slot_ >= 0) e->UnregisterLive(this);
         if (routineCount_ > 0) e->StopRoutines(this);

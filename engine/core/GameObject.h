@@ -153,6 +153,8 @@ public:
     void DeliverDestroy();
     void MarkDestroyPending();
     bool scene_Live() const;
+    /// The scene listing this object's root among its roots, or null (templates, copies being made).
+    Scene* listedIn() const;
 
 private:
     template <class T>
@@ -171,6 +173,7 @@ private:
     Transform transform_;
     std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;
+    Scene* rootOf_ = nullptr;  // the scene whose list of roots holds this object
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;

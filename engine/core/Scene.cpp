@@ -16,6 +16,7 @@ GameObject* Scene::Adopt(std::unique_ptr<GameObject> go) {
     GameObject* raw = go.get();
     raw->transform_.parent_ = nullptr;
     raw->SetSceneRecursive(this);
+    raw->rootOf_ = this;
     roots_.push_back(std::move(go));
     raw->RefreshActivation();
     return raw;
@@ -26,6 +27,7 @@ std::unique_ptr<GameObject> Scene::Release(GameObject* go) {
     if (it == roots_.end()) return nullptr;
     auto owned = std::move(*it);
     roots_.erase(it);
+    owned->rootOf_ = nullptr;
     return owned;
 }
 
@@ -44,6 +46,7 @@ void Scene::DestroyAll() {
     for (int guard = 0; guard < 8 && !roots_.empty(); ++guard) {
         std::vector<std::unique_ptr<GameObject>> doomed;
         doomed.swap(roots_);
+        for (auto& g : doomed) g->rootOf_ = nullptr;
         for (auto& g : doomed) g->DeliverDestroy();
         doomed.clear();
     }

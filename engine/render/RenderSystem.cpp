@@ -22,6 +22,11 @@
 #include <sanitizer/lsan_interface.h>
 #endif
 
+#if defined(__GLIBC__) && !defined(QM_RENDER_ASAN)
+#include <malloc.h>
+#define QM_RENDER_TUNE_MALLOC 1
+#endif
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -451,6 +456,13 @@ bool RenderSystemImpl::Open(const RenderOptions& opt) {
     // is slow, and the GL driver libraries it unloads leave their allocations unexplained.
     static bool videoStarted = false;
     if (!videoStarted) {
+#ifdef QM_RENDER_TUNE_MALLOC
+        // Atlas pages are decoded into blocks of megabytes that live only until their upload. After
+        // the first is freed glibc would raise its mmap threshold and keep the next ones in the heap,
+        // where their pages stay resident for the rest of the run. (The sanitizers bring their own
+        // allocator.)
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+#endif
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             Log::Error("Cannot start SDL video: {}", SDL_GetError());
             return false;

@@ -116,32 +116,40 @@ void UiSystem::Unregister(Canvas* c) {
 }
 
 namespace {
-// Sibling indices from the scene root down: canvases with equal sort orders draw in hierarchy order.
-std::vector<int> HierarchyKey(GameObject* go, bool persistent) {
-    std::vector<int> key;
-    for (Transform* t = &go->transform(); t; t = t->parent()) key.push_back(t->GetSiblingIndex());
-    key.push_back(persistent ? 0 : 1);
-    std::reverse(key.begin(), key.end());
-    return key;
+Rect ScreenRectOf(const Engine& e) {
+    return {0, 0, static_cast<float>(e.screenWidth()), static_cast<float>(e.screenHeight())};
+}
+
+// Sibling indices from the scene root down, appended to `keys`: canvases with equal sort orders
+// draw in hierarchy order.
+void AppendHierarchyKey(GameObject* go, bool persistent, std::vector<int>& keys) {
+    const size_t begin = keys.size();
+    for (Transform* t = &go->transform(); t; t = t->parent()) keys.push_back(t->GetSiblingIndex());
+    keys.push_back(persistent ? 0 : 1);
+    std::reverse(keys.begin() + static_cast<std::ptrdiff_t>(begin), keys.end());
 }
 }  // namespace
 
 std::vector<Canvas*> UiSystem::SortedCanvases() {
     struct Entry {
         Canvas* c;
-        std::vector<int> key;
+        uint32_t key0, key1;  // span in keys
     };
     std::vector<Entry> list;
+    std::vector<int> keys;  // one buffer for every canvas's key
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
     for (auto& r : canvases_) {
         Canvas* c = r.get();
         if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->gameObject()->destroyPending()) continue;
-        bool persistent = c->gameObject()->scene() == &engine_.persistentScene();
-        list.push_back({c, HierarchyKey(c->gameObject(), persistent)});
+        const bool persistent = c->gameObject()->scene() == &engine_.persistentScene();
+        const auto k0 = static_cast<uint32_t>(keys.size());
+        AppendHierarchyKey(c->gameObject(), persistent, keys);
+        list.push_back({c, k0, static_cast<uint32_t>(keys.size())});
     }
-    std::stable_sort(list.begin(), list.end(), [](const Entry& a, const Entry& b) {
+    std::stable_sort(list.begin(), list.end(), [&keys](const Entry& a, const Entry& b) {
         if (a.c->sortingOrder != b.c->sortingOrder) return a.c->sortingOrder < b.c->sortingOrder;
-        return a.key < b.key;
+        return std::lexicographical_compare(keys.begin() + a.key0, keys.begin() + a.key1,
+                                            keys.begin() + b.key0, keys.begin() + b.key1);
     });
     std::vector<Canvas*> out;
     out.reserve(list.size());
@@ -154,17 +162,23 @@ void UiSystem::PrepareNode(GameObject& go) {
     if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
 }
 
-void UiSystem::LayoutNode(GameObject& go) {
+void UiSystem::LayoutNode(GameObject& go, const Rect& parent) {
     if (!go.activeSelf()) return;
-    PrepareNode(go);
+    // The rectangle is handed down instead of each node asking up its chain of parents.
+    auto* rt = go.GetComponent<RectTransform>();
+    if (rt) rt->SyncIn(parent);
+    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
     Transform& t = go.transform();
-    for (size_t i = 0; i < t.childCount(); ++i) LayoutNode(*t.GetChild(i).gameObject());
+    if (t.childCount() == 0) return;
+    const Rect mine = rt ? rt->RectIn(parent) : ScreenRectOf(engine_);
+    for (size_t i = 0; i < t.childCount(); ++i) LayoutNode(*t.GetChild(i).gameObject(), mine);
 }
 
 void UiSystem::UpdateLayout() {
     for (Canvas* c : SortedCanvases()) {
         c->ApplyScreen();
-        LayoutNode(*c->gameObject());
+        auto* rt = c->GetComponent<RectTransform>();
+        LayoutNode(*c->gameObject(), rt ? rt->ParentRect() : ScreenRectOf(engine_));
     }
 }
 

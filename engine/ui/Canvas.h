@@ -99,7 +99,8 @@ public:
 
 private:
     void PrepareNode(GameObject& go);
-    void LayoutNode(GameObject& go);
+    /// Places this node and its subtree; `parent` is the rectangle its RectTransform sits in.
+    void LayoutNode(GameObject& go, const Rect& parent);
     void DrawNode(GameObject& go, UiWalkState st);
     void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const std::function<void(Graphic&)>& fn);
     Engine& engine_;

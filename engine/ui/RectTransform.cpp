@@ -23,8 +23,9 @@ Rect RectTransform::ParentRect() const {
     return {0, 0, w, h};
 }
 
-Rect RectTransform::rect() const {
-    Rect p = ParentRect();
+Rect RectTransform::rect() const { return RectIn(ParentRect()); }
+
+Rect RectTransform::RectIn(const Rect& p) const {
     float w = p.w * (anchorMax.x - anchorMin.x) + sizeDelta.x;
     float h = p.h * (anchorMax.y - anchorMin.y) + sizeDelta.y;
     return {-pivot.x * w, -pivot.y * h, w, h};
@@ -52,7 +53,10 @@ void RectTransform::SetAnchoredPosition(Vec2 p) {
 
 void RectTransform::Sync() {
     if (!gameObject()) return;
-    Rect p = ParentRect();
+    SyncIn(ParentRect());
+}
+
+void RectTransform::SyncIn(const Rect& p) {
     Vec2 ref = AnchorReference(p);
     Vec2 local = transform().localPosition.xy();
     if (!Near(local, lastWritten_)) anchoredPosition_ = local - ref;

@@ -46,6 +46,9 @@ public:
 
     /// Places localPosition from the anchors (this object only; parents are assumed placed).
     void Sync();
+    /// Sync and rect against the parent's rectangle when the caller has it already (layout walks).
+    void SyncIn(const Rect& parent);
+    Rect RectIn(const Rect& parent) const;
     /// Sync of every RectTransform from the root down to this one.
     void SyncChain();
 

@@ -77,3 +77,109 @@ TEST(TypeLookup, CopiesAndSearchesThroughTheTreeAgree) {
     EXPECT_EQ(engine.FindObjectOfType<Target>(), dynamic_cast<Target*>(t));
     EXPECT_EQ(engine.FindObjectOfType<Derived>(), nullptr);
 }
+
+namespace {
+// The old way: every object of both scenes, depth-first, components in order.
+template <class T>
+std::vector<T*> WalkFind(Engine& engine, bool includeInactive) {
+    std::vector<T*> out;
+    engine.ForEachObject([&](GameObject& g) {
+        if (includeInactive || g.activeInHierarchy()) g.GetComponents<T>(out);
+    });
+    return out;
+}
+
+// Looks for its own kind while its scene is being torn down.
+struct Watcher : Base {
+    QM_COMPONENT(Watcher)
+    std::vector<size_t>* seen = nullptr;
+    void OnDestroy() override {
+        if (seen) seen->push_back(Engine::Current().FindObjectsOfType<Watcher>(true).size());
+    }
+};
+
+template <class T>
+void ExpectSameAsWalk(Engine& engine, const char* what) {
+    for (bool inactive : {false, true}) {
+        SCOPED_TRACE(std::string(what) + (inactive ? " with inactive" : " active only"));
+        const auto want = WalkFind<T>(engine, inactive);
+        EXPECT_EQ(engine.FindObjectsOfType<T>(inactive), want);
+        EXPECT_EQ(engine.FindObjectOfType<T>(inactive), want.empty() ? nullptr : want.front());
+    }
+}
+}  // namespace
+
+TEST(TypeLookup, SceneSearchesKeepSceneOrderThroughEveryChange) {
+    Engine engine{EngineConfig{.virtualClock = true, .seed = 7}};
+    std::mt19937 rng(7);
+    auto tmpl = MakeTemplate("tmpl");  // never found: not in a scene
+    tmpl->AddComponent<Derived>();
+    tmpl->CreateChild("inner")->AddComponent<Target>();
+
+    std::vector<GameObject*> objects;
+    auto pick = [&] { return objects[std::uniform_int_distribution<size_t>(0, objects.size() - 1)(rng)]; };
+    for (int step = 0; step < 400; ++step) {
+        const int op = std::uniform_int_distribution<int>(0, 9)(rng);
+        if (objects.empty() || op == 0) {
+            GameObject* g = engine.CreateObject("root");
+            g->AddComponent<Base>();
+            objects.push_back(g);
+        } else if (op == 1) {
+            GameObject* g = pick()->CreateChild("child");
+            g->AddComponent<Plain>();
+            if (step % 3 == 0) g->AddComponent<Derived>();
+            g->AddComponent<Base>();
+            objects.push_back(g);
+        } else if (op == 2) {
+            objects.push_back(Instantiate(*tmpl, Vec3{}, 0, step % 2 ? &pick()->transform() : nullptr));
+        } else if (op == 3) {
+            pick()->SetActive(step % 2 == 0);
+        } else if (op == 4) {
+            pick()->transform().SetAsFirstSibling();
+        } else if (op == 5) {
+            GameObject* a = pick();
+            GameObject* b = pick();
+            if (!b->transform().IsChildOf(a->transform())) a->transform().SetParent(&b->transform());
+        } else if (op == 6) {
+            DontDestroyOnLoad(pick()->transform().root()->gameObject());
+        } else if (op == 7) {
+            Destroy(pick());  // still listed until the frame ends
+        } else if (op == 8) {
+            engine.Frame();
+            std::erase_if(objects, [&](GameObject* g) {
+                bool alive = false;
+                engine.ForEachObject([&](GameObject& x) { alive = alive || &x == g; });
+                return !alive;
+            });
+        } else {
+            GameObject* g = pick();
+            if (!g->components().empty()) Destroy(g->components().front().get());
+        }
+        ExpectSameAsWalk<Base>(engine, "base");
+        ExpectSameAsWalk<Target>(engine, "target");
+        ExpectSameAsWalk<IHittable>(engine, "interface");
+        ExpectSameAsWalk<Other>(engine, "absent");
+        if (HasFailure()) {
+            ADD_FAILURE() << "first difference after step " << step << " (op " << op << ")";
+            return;
+        }
+    }
+    // Enough of them that the search walks the scenes instead of placing each one.
+    for (int i = 0; i < 100; ++i) engine.CreateObject("many")->AddComponent<Derived>();
+    ExpectSameAsWalk<Base>(engine, "many");
+    ExpectSameAsWalk<Derived>(engine, "many derived");
+}
+
+TEST(TypeLookup, ObjectsBeingTornDownAreNotFound) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    std::vector<size_t> seen;
+    engine.RegisterScene("Next", [](Scene& s) { s.CreateObject("fresh"); });
+    for (int i = 0; i < 3; ++i) engine.CreateObject("w")->AddComponent<Watcher>()->seen = &seen;
+    auto* kept = engine.CreateObject("kept")->AddComponent<Watcher>();
+    DontDestroyOnLoad(kept->gameObject());
+    ASSERT_TRUE(engine.LoadSceneNow("Next"));
+    // The old scene's roots are already off its list when their OnDestroy runs.
+    EXPECT_EQ(seen, (std::vector<size_t>{1, 1, 1}));
+    EXPECT_EQ(engine.FindObjectsOfType<Watcher>(), std::vector<Watcher*>{kept});
+    EXPECT_EQ(engine.FindObjectOfType<Base>(), kept);
+}
