@@ -1,7 +1,7 @@
 #include <fmt/format.h>
 
-#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "engine/core/Engine.h"
 #include "engine/physics/Rigidbody2D.h"
@@ -33,7 +33,8 @@ namespace {
 std::string WorldDigest(Engine& engine) {
     uint64_t h = 1469598103934665603ull;  // 64-bit FNV-1a
     auto mix = [&h](float f) {
-        const auto v = std::bit_cast<uint32_t>(f);
+        uint32_t v;  // memcpy, not std::bit_cast: the browser build's library lacks it
+        std::memcpy(&v, &f, sizeof v);
         for (int i = 0; i < 4; ++i) {
             h ^= (v >> (8 * i)) & 0xffu;
             h *= 1099511628211ull;
