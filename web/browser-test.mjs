@@ -1,10 +1,11 @@
 // The browser test: headless chromium plays the built page (build/web) served on 127.0.0.1.
 //   1. a first visit lets the built-in player earn coins in a battle;
-//   2. the page is opened again: menu, shop and settings are drawn, one setting is changed,
-//      Play, a drag on the battlefield that aims and releases, and the page's log must show
-//      the launched ball and the battle running;
-//   3. a reload, and then a browser restart on the same profile, must still show the coins and
-//      the setting.
+//   2. the page is opened again at a phone's size and played by touch: sound waits for the first
+//      tap and starts with it; menu, shop and settings are drawn, one setting is changed, Play,
+//      a drag on the battlefield that aims and releases, and the page's log must show the
+//      launched ball and the battle running;
+//   3. a reload, and then a browser restart on the same profile at a desktop size, must still
+//      show the coins and the setting.
 // Any console error (or uncaught page error) fails the run. Screenshots go to QM_WEB_SHOTS.
 import { chromium } from 'playwright-core';
 import fs from 'node:fs';
@@ -40,12 +41,19 @@ let log = [];
 const say = (...a) => console.log('browser-test:', ...a);
 function fail(why) { throw new Error(why); }
 
-async function launch() {
+// A phone held sideways, and a desktop window.
+const phone = { width: 844, height: 390 };
+const desktop = { width: 1280, height: 720 };
+
+async function launch(viewport) {
   const ctx = await chromium.launchPersistentContext(profile, {
-    executablePath: browserPath, headless: true, viewport: { width: 1280, height: 640 },
-    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox'],
+    executablePath: browserPath, headless: true, viewport, hasTouch: true,
+    // A desktop browser's own rule: no sound before the page is tapped (headless would allow it).
+    args: ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--no-sandbox',
+           '--autoplay-policy=document-user-activation-required'],
   });
   const page = ctx.pages()[0] || await ctx.newPage();
+  page.cdp = await ctx.newCDPSession(page);
   page.on('console', (m) => {
     const line = { text: m.text(), at: Date.now() };
     log.push(line);
@@ -56,12 +64,22 @@ async function launch() {
   return { ctx, page };
 }
 
+// Reads from the page go through the debugging protocol without a user gesture: playwright's own
+// evaluate counts as one, which would let sound start before any tap.
+async function js(page, expression) {
+  const r = await page.cdp.send('Runtime.evaluate', { expression, returnByValue: true, userGesture: false });
+  if (r.exceptionDetails) throw new Error(r.exceptionDetails.exception?.description || r.exceptionDetails.text);
+  return r.result.value;
+}
 // The game's own answers (exported by app/main.cpp); null until the module runs.
-const status = (page) => page.evaluate(() => (window.Module && Module._qm_status)
-  ? JSON.parse(Module.UTF8ToString(Module._qm_status())) : null);
-const where = (page, name) => page.evaluate((n) => JSON.parse(Module.ccall('qm_where', 'string', ['string'], [n])), name);
+const status = (page) => js(page, `(window.Module && Module._qm_status)
+  ? JSON.parse(Module.UTF8ToString(Module._qm_status())) : null`);
+const where = (page, name) => js(page, `JSON.parse(Module.ccall('qm_where', 'string', ['string'], [${JSON.stringify(name)}]))`);
+// The state of SDL's AudioContext: "suspended" until the browser lets the page play sound.
+const audio = (page) => js(page, `(window.Module && Module.SDL2 && Module.SDL2.audioContext)
+  ? Module.SDL2.audioContext.state : null`);
 async function stored(page) {
-  const dump = JSON.parse(await page.evaluate(() => Module.ccall('qm_dump', 'string', [], [])));
+  const dump = JSON.parse(await js(page, `Module.ccall('qm_dump', 'string', [], [])`));
   const save = dump.SaveData ? JSON.parse(dump.SaveData) : { i: '' };
   const ints = {};
   for (const piece of (save.i || '').split('|').filter(Boolean)) {
@@ -83,9 +101,15 @@ async function until(what, fn, seconds) {
 const statusLines = () => log.filter((l) => l.text.startsWith('[I] Status '))
   .map((l) => ({ ...JSON.parse(l.text.slice('[I] Status '.length)), at: l.at }));
 const inScene = (page, name) => until(`scene ${name}`, async () => (await status(page))?.scene === name, 60);
-async function tap(page, name) {
+// A finger on the phone's page, the mouse on the desktop's.
+async function tap(page, name, finger) {
   const p = await until(`button ${name}`, () => where(page, name), 20);
-  await page.mouse.click(p.x, p.y);
+  if (finger) await page.touchscreen.tap(p.x, p.y);
+  else await page.mouse.click(p.x, p.y);
+}
+async function touch(page, type, p) {
+  await page.cdp.send('Input.dispatchTouchEvent',
+    { type, touchPoints: p ? [{ x: p.x, y: p.y, id: 1, radiusX: 4, radiusY: 4, force: 1 }] : [] });
 }
 async function shot(page, name) {
   const file = path.join(shots, name);
@@ -93,13 +117,13 @@ async function shot(page, name) {
   say('screenshot', file);
 }
 // Every committed save has reached IndexedDB.
-const synced = (page) => until('the save copied to the browser storage', () => page.evaluate(() =>
-  !!(Module.qmDataMounted && (!Module.qmSync || (!Module.qmSync.busy && !Module.qmSync.again)))), 30);
+const synced = (page) => until('the save copied to the browser storage', () => js(page,
+  `!!(Module.qmDataMounted && (!Module.qmSync || (!Module.qmSync.busy && !Module.qmSync.again)))`), 30);
 
 let browser;
 try {
   // 1. A battle of the built-in player earns coins (kept as "BattleCoins" until the next start).
-  browser = await launch();
+  browser = await launch(desktop);
   let page = browser.page;
   const t0 = Date.now();
   await page.goto(base + '?offline&status=1&autoplay&seed=3');
@@ -111,25 +135,33 @@ try {
   const earned = await until('coins from the autoplay battle', async () => (await stored(page)).BattleCoins > 0, 180);
   await synced(page);
 
-  // 2. The player's own visit.
+  // 2. The player's own visit, on a phone.
   log = [];
+  await page.setViewportSize(phone);
   await page.goto(base + '?offline&status=1');
   await inScene(page, 'MainScene');
   await page.waitForTimeout(1500);  // the menu's fade-in
   const coins = (await stored(page)).Money;
   if (!(coins > 0)) fail(`the battle's coins were not credited at the next start (Money ${coins})`);
   await shot(page, 'menu.png');
+  results.audio_before_tap = await until('the page\'s AudioContext', () => audio(page), 10);
+  if (results.audio_before_tap !== 'suspended')
+    fail(`sound started before any tap (AudioContext ${results.audio_before_tap})`);
 
-  await tap(page, 'ShopButton');
+  await tap(page, 'ShopButton', true);
+  results.audio_after_tap = await until('sound after the first tap', async () =>
+    (await audio(page)) === 'running' ? 'running' : null, 5).catch(async () => fail(
+    `sound did not start with the first tap (AudioContext ${await audio(page)})`));
+  say(`sound: ${results.audio_before_tap} before the first tap, ${results.audio_after_tap} after it`);
   await page.waitForTimeout(1500);
   await shot(page, 'shop.png');
   await page.keyboard.press('Escape');
   await page.waitForTimeout(1000);
 
-  await tap(page, 'SettingsButton');
+  await tap(page, 'SettingsButton', true);
   await page.waitForTimeout(800);
   const before = (await stored(page)).SettingsTrajectory ?? 0;
-  await tap(page, 'TrajectoryButton');
+  await tap(page, 'TrajectoryButton', true);
   const aid = await until('the aiming aid setting stored', async () => {
     const v = (await stored(page)).SettingsTrajectory ?? 0;
     return v !== before ? String(v) : null;
@@ -138,20 +170,21 @@ try {
   await page.keyboard.press('Escape');
   await page.waitForTimeout(800);
 
-  await tap(page, 'PlayButton');
+  await tap(page, 'PlayButton', true);
   await inScene(page, 'GameScene');
   await page.waitForTimeout(2500);
   const shotsBefore = (await status(page)).shots;
-  // Drag on the battlefield: press right of the mage, pull back and down, hold to charge, release.
+  // A finger on the battlefield: right of the mage, pulled back and down, held to charge, lifted.
   const vp = page.viewportSize();
   const from = { x: vp.width * 0.45, y: vp.height * 0.45 };
-  await page.mouse.move(from.x, from.y);
-  await page.mouse.down();
+  await touch(page, 'touchStart', from);
   for (let i = 1; i <= 20; ++i)
-    await page.mouse.move(from.x - i * 9, from.y + i * 4);
+    await touch(page, 'touchMove', { x: from.x - i * 9, y: from.y + i * 4 });
   await page.waitForTimeout(700);
   await shot(page, 'battle-aim.png');
-  await page.mouse.up();
+  await touch(page, 'touchEnd');
+  await until('the launched ball', async () => (await status(page)).shots > shotsBefore, 10);
+  await shot(page, 'battle-ball.png');
   await until('the launched ball in the page log', async () =>
     statusLines().some((s) => s.scene === 'GameScene' && s.shots > shotsBefore), 10);
   await page.waitForTimeout(2500);
@@ -165,20 +198,22 @@ try {
   await synced(page);
 
   // 3. A reload, then a browser restart: what was committed is still there.
-  const expect = async (when) => {
+  const expect = async (when, picture) => {
     await inScene(page, 'MainScene');
+    await page.waitForTimeout(1500);
+    await shot(page, picture);
     const s = await stored(page);
     if (!(s.Money >= coins)) fail(`${when}: the coins are gone (Money ${s.Money}, was ${coins})`);
     if (String(s.SettingsTrajectory ?? 0) !== aid) fail(`${when}: the aiming aid setting is gone`);
     say(`${when}: coins ${s.Money}, aiming aid ${aid}`);
   };
   await page.reload();
-  await expect('after a reload');
+  await expect('after a reload', 'after-reload.png');
   await browser.ctx.close();
-  browser = await launch();
+  browser = await launch(desktop);
   page = browser.page;
   await page.goto(base + '?offline&status=1');
-  await expect('after a browser restart');
+  await expect('after a browser restart', 'after-restart.png');
   await browser.ctx.close();
   browser = null;
 
