@@ -61,7 +61,12 @@ fi
 recipe="2: box2d built from source without contraction"
 key=$(printf '%s\n' "$recipe" "$plan" | sha256sum | cut -c1-16)
 root=$cache/arm64-sysroot-$key
+# clang finds GCC's headers through lib -> usr/lib as lib/gcc/.../12/../../../../include, which
+# ninja shortens to <root>/include: without that folder every header looks missing and every
+# build is a full one. Sysroots made before this line get the link here too.
+include_link() { [ -e "$1/include" ] || ln -s usr/include "$1/include"; }
 if [ -f "$root/.complete" ]; then
+  include_link "$root"
   echo "$root"
   exit 0
 fi
@@ -80,6 +85,7 @@ mkdir -p "$tmp/usr/lib" "$tmp/usr/bin" "$tmp/usr/sbin"
 ln -s usr/lib "$tmp/lib"
 ln -s usr/bin "$tmp/bin"
 ln -s usr/sbin "$tmp/sbin"
+include_link "$tmp"
 while read -r name version; do
   name=${name%%:*}
   # The file name carries the version with ':' written as %3a.
