@@ -85,6 +85,10 @@ function(qm_web_outputs)
     "-sEXPORTED_FUNCTIONS=['_main','_qm_status','_qm_where','_qm_dump']"
     "-sEXPORTED_RUNTIME_METHODS=['ccall','UTF8ToString']"
     )
-  add_custom_command(TARGET quillmoor_page POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${web}/index.html ${QM_WEB_OUT}/index.html VERBATIM)
+  # The page's HTML is copied on its own, so a change to it alone needs no new link.
+  add_custom_command(OUTPUT ${QM_WEB_OUT}/index.html
+    COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${QM_WEB_OUT}/index.html
+    DEPENDS ${web}/index.html VERBATIM)
+  add_custom_target(quillmoor_page_html DEPENDS ${QM_WEB_OUT}/index.html)
+  add_dependencies(quillmoor_page quillmoor_page_html)
 endfunction()
