@@ -20,18 +20,22 @@ fi
 cmake --build "$dir" -j "${QM_JOBS:-$(nproc)}" --target quillmoor >&2
 
 # A fused multiply-add rounds once where x86-64 and WebAssembly round twice: one anywhere in the
-# game, or in the Box2D linked into it, moves the battle by a few bits. The C library's own math is
-# not in the binary (DetMath replaces what disagreed).
+# game, or in the Box2D it links (built into it here, or a shared library of the sysroot), moves
+# the battle by a few bits. The C library's own math is not checked (DetMath replaces what
+# disagreed).
 objdump=$(command -v llvm-objdump || command -v llvm-objdump-14 || true)
 if [ -n "$objdump" ]; then
-  fused=$("$objdump" -d --no-show-raw-insn "$dir/app/quillmoor" |
-    grep -E '^[[:space:]]+[0-9a-f]+:[[:space:]]+(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)[[:space:]]' || true)
-  if [ -n "$fused" ]; then
-    echo "tools/arm64/build.sh: the arm64 game has $(printf '%s\n' "$fused" | wc -l) fused multiply-adds, e.g.:" >&2
-    printf '%s\n' "$fused" | head -n 5 >&2
-    echo "Something was compiled without -ffp-contract=off." >&2
-    exit 1
-  fi
+  for f in "$dir/app/quillmoor" "$root"/usr/lib/aarch64-linux-gnu/libbox2d.*; do
+    [ -f "$f" ] || continue
+    fused=$("$objdump" -d --no-show-raw-insn "$f" |
+      grep -E '^[[:space:]]+[0-9a-f]+:[[:space:]]+(fmadd|fmsub|fnmadd|fnmsub|fmla|fmls)[[:space:]]' || true)
+    if [ -n "$fused" ]; then
+      echo "tools/arm64/build.sh: $f has $(printf '%s\n' "$fused" | wc -l) fused multiply-adds, e.g.:" >&2
+      printf '%s\n' "$fused" | head -n 5 >&2
+      echo "It was compiled without -ffp-contract=off." >&2
+      exit 1
+    fi
+  done
 else
   echo "tools/arm64/build.sh: no llvm-objdump, so the game was not checked for fused multiply-adds" >&2
 fi
