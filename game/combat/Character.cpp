@@ -63,8 +63,10 @@ GameObject* Character::Hit(GameObject* target, Projectile& projectile) {
 
         if (target && target->GetComponent<HeadMarker>()) {
             if (!isFrozen) ProjectileFx::PlaySound("CharacterHeadshot");
+            // A one-shot burst: removed once it has played, or a long battle piles them up.
             if (GameObject* fx = ProjectilesManager::headshotPrefab())
-                Instantiate(*fx, target->transform().position() + Vec3{0, 1, 0}, 0);
+                Destroy(Instantiate(*fx, target->transform().position() + Vec3{0, 1, 0}, 0),
+                        ProjectileFx::kHitEffectLife);
             // The doubled value stays on the projectile for any later hit it makes.
             projectile.Damage *= 2;
         }

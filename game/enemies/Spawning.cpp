@@ -170,18 +170,38 @@ void EnemySpawner::OnDisable() {
 
 void EnemySpawner::OnTutorialComplete() { waitForTutorial = false; }
 
-void EnemySpawner::OnPlayerDead() { BattleCauses::CountDeath(); }
+namespace {
+bool StruckTheMage(Projectile& p) {
+    if (dynamic_cast<MeleeBlow*>(&p)) return false;  // blows note their striker themselves
+    auto* c = dynamic_cast<Character*>(p.target());
+    return c && c->gameObject()->CompareTag("Player");
+}
+void NoteProjectile(const Projectile& p) {
+    BattleCauses::NoteHitOnMage(p.DatabaseItem ? p.DatabaseItem->ID : std::string(p.TypeName()));
+}
+}  // namespace
+
+void EnemySpawner::OnPlayerDead() {
+    // A hit that kills outright (an arrow in the head) sends "PlayerDead" while it is being dealt:
+    // the projectile has its target but is not marked as collided yet, and Update never sees it
+    // strike a living mage.
+    for (Projectile* p : Engine::Current().FindObjectsOfType<Projectile>())
+        if (!p->isCollided && StruckTheMage(*p)) {
+            NoteProjectile(*p);
+            break;
+        }
+    BattleCauses::CountDeath();
+}
 
 void EnemySpawner::Update() {
     std::erase_if(noted_, [](const Ref<Projectile>& r) { return !r; });
     for (Projectile* p : Engine::Current().FindObjectsOfType<Projectile>()) {
-        if (!p->isCollided || dynamic_cast<MeleeBlow*>(p)) continue;
-        auto* c = dynamic_cast<Character*>(p->target());
-        if (!c || !c->gameObject()->CompareTag("Player") || c->isDead) continue;
+        if (!p->isCollided || !StruckTheMage(*p)) continue;
+        if (dynamic_cast<Character*>(p->target())->isDead) continue;
         if (std::any_of(noted_.begin(), noted_.end(), [p](const Ref<Projectile>& r) { return r.get() == p; }))
             continue;
         noted_.emplace_back(p);
-        BattleCauses::NoteHitOnMage(p->DatabaseItem ? p->DatabaseItem->ID : std::string(p->TypeName()));
+        NoteProjectile(*p);
     }
 }
 

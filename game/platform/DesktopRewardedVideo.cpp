@@ -117,8 +117,9 @@ void DesktopRewardedVideo::BuildPanel() {
     countdown_ = UI::MakeLabel(screen->gameObject(), "VideoCountdown", "", 40, {700, 70}, {0, -10});
     UI::MakeLabel(screen->gameObject(), "VideoHint", "Watch to the end for the reward", 26, {700, 50},
                   {0, -90}, TextAnchor::MiddleCenter, Color::FromHex("#c9d3e0"));
-    Button* close =
-        UI::MakeButton(canvasGo, "VideoCloseButton", "ui/button", {150, 64}, {540, 240}, "Close", 28);
+    // In the screen's top right corner: a corner of the canvas falls off a 4:3 screen.
+    Button* close = UI::MakeButton(screen->gameObject(), "VideoCloseButton", "ui/button", {150, 64},
+                                   {380 - 75 - 14, 200 - 32 - 14}, "Close", 28);
     Ref<DesktopRewardedVideo> self(this);
     close->onClick.AddListener([self] {
         if (self) self->CloseEarly();

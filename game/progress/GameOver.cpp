@@ -84,6 +84,8 @@ void GameOverWindowController::OnDisable() {
     EventManager::StopListening(Events::PlayerDead, this, &GameOverWindowController::UpdateInfo);
     if (readyHook_) Interstitial::onRewardedVideoReady.Disconnect(readyHook_);
     readyHook_ = 0;
+    if (figuresHook_) StatisticsManager::onChanged.Disconnect(figuresHook_);
+    figuresHook_ = 0;
 }
 
 void GameOverWindowController::UpdateInfo() {
@@ -101,7 +103,19 @@ void GameOverWindowController::UpdateInfo() {
     if (Interstitial::Provider()) ready = Interstitial::Stat_RewardIsLoaded();
     if (RewardInfo) RewardInfo->SetActive(ready);
     if (RewardContinueGame) RewardContinueGame->SetActive(ready);
+    ShowFigures();
+    // A ball still in flight or a fire still burning may kill after the mage has fallen: the
+    // window keeps up with the score and coins the battle will be left with.
+    if (!figuresHook_) {
+        Ref<GameOverWindowController> self(this);
+        figuresHook_ = StatisticsManager::onChanged.Connect([self] {
+            if (self) self->ShowFigures();
+        });
+    }
+}
 
+void GameOverWindowController::ShowFigures() {
+    using S = StatisticsManager;
     SetLabel(Headshots, std::to_string(S::HeadshotsLastLevel));
     SetLabel(Combos, std::to_string(S::HeadshotsComboLastLevel));
     SetLabel(Shoots, GeneralNumber(S::BallShootedLastLevel));

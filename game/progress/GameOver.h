@@ -64,9 +64,11 @@ public:
 
 private:
     void AddClickHandlers();
+    /// The battle's figures and the coin video's amount, from the counters as they are now.
+    void ShowFigures();
     int reward_ = 0;
     bool coinHooked_ = false, continueHooked_ = false;
-    int readyHook_ = 0;
+    int readyHook_ = 0, figuresHook_ = 0;
     bool continued_ = false;
 };
 

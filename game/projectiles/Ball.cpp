@@ -160,6 +160,7 @@ void Ball::InstantinateImpactEffect(GameObject* bodyPart) {
         ParticleSystem* inertPS =
             inertBall ? inertBall->GetComponentInChildren<ParticleSystem>(true) : nullptr;
         TintParticles(*fx, inertPS);
+        Destroy(fx, ProjectileFx::kHitEffectLife);  // a one-shot burst; a long battle would pile them up
     }
     FinishImpact(charged);
 }

@@ -16,6 +16,9 @@ class GameObject;
 
 namespace ProjectileFx {
 
+/// Seconds a one-shot hit burst made outside the effect pool stays before it is removed.
+inline constexpr float kHitEffectLife = 3;
+
 /// Plays a sound of the sound table once (pitch 1); empty names play nothing.
 void PlaySound(std::string_view name);
 /// Receives every sound played through PlaySound. Unset: nothing is heard.

@@ -195,9 +195,11 @@ void BuildResultsWindow(Scene& s, BattleSession* session) {
     // The three ways on, side by side above Restart and Menu.
     GameObject* info = UI::Element(p, "RewardInfo", {280, 110}, {-310, -130});
     Button* coinVideo = UI::MakeButton(info, "CoinVideoButton", "ui/button_green", {280, 70}, {0, -20});
+    // One line, shrunk to fit: wrapped, the second line hangs on the button's lower edge.
     Localized(
         Label(coinVideo->gameObject(), "CoinVideoCaption", "Double your coins", 24, {-40, 0}, {180, 60}),
-        "Double your coins");
+        "Double your coins")
+        ->wrap = false;
     window->CoinsAds =
         Label(coinVideo->gameObject(), "CoinsAds", "20", 30, {90, 0}, {90, 60}, Color::FromHex("#ffd54a"));
     Localized(Label(info, "CoinVideoHint", "Watch video", 22, {0, 45}, {260, 30}, kCaption), "Watch video");

@@ -317,7 +317,10 @@ void BuildBattleSkills(Scene& s, GameObject* mage, GameObject* hud) {
     UIImage* wash = UI::FullScreenImage(hud, "SlowTimeWash", Color(0, 0, 0, 0), false);
     wash->gameObject()->AddComponent<SlowTimeLook>()->image = wash;
     wash->transform().SetAsFirstSibling();
-    for (int i = 0; i < 4; ++i) Slot(hud, i, {1, 0}, {-80.0f - (3 - i) * 124.0f, 72}, 108);
+    // Bottom right, clear of the ball and staff rows on the left (see AddBattleSelectors).
+    constexpr float kSize = 100, kPitch = 110, kMargin = 16;
+    for (int i = 0; i < 4; ++i)
+        Slot(hud, i, {1, 0}, {-(kMargin + kSize / 2) - (3 - i) * kPitch, kMargin + kSize / 2}, kSize);
 }
 
 }  // namespace qm::game

@@ -56,17 +56,19 @@ GameObject* AddBattleMoneyCounter(GameObject* parent, Vec2 anchor, Vec2 pos) {
 }
 
 void AddBattleSelectors(GameObject* hud) {
+    // Both rows of three along the bottom left, below the mage's feet; the four skill buttons
+    // take the bottom right. Together they fit the narrowest canvas (4:3, about 1000 units).
+    constexpr float kPitch = 84, kRow = 3 * kPitch, kMargin = 16, kGap = 6;
     GameObject* balls = CreateUIObject("BallSelector", hud);
     auto* rt = balls->GetComponent<RectTransform>();
-    // Bottom centre: clear of the mage on the left and of the gauges above, on every shape.
-    rt->SetAnchors({0.5f, 0}, {0.5f, 0});
-    rt->pivot = {1, 0};
-    rt->sizeDelta = {270, 90};
-    rt->SetAnchoredPosition({-20, 12});
+    rt->SetAnchors({0, 0}, {0, 0});
+    rt->pivot = {0, 0};
+    rt->sizeDelta = {kRow, 90};
+    rt->SetAnchoredPosition({kMargin, 12});
     auto* selector = balls->AddComponent<EquipSlotsGame>();
     for (int i = 0; i < 3; ++i) {
         Button* b = UI::MakeButton(balls, "Ball" + std::to_string(i), "ui/slot_empty", {76, 76},
-                                   {-90.0f + 90.0f * static_cast<float>(i), 0});
+                                   {-kPitch + kPitch * static_cast<float>(i), 0});
         auto* icon = b->gameObject()->AddComponent<GameEquipmentIcon>();
         icon->Button_ = b;
         UIImage* pic = UI::MakeImage(b->gameObject(), "Icon", "", {58, 58});
@@ -81,14 +83,14 @@ void AddBattleSelectors(GameObject* hud) {
 
     GameObject* staffs = CreateUIObject("StaffSelector", hud);
     auto* srt = staffs->GetComponent<RectTransform>();
-    srt->SetAnchors({0.5f, 0}, {0.5f, 0});
+    srt->SetAnchors({0, 0}, {0, 0});
     srt->pivot = {0, 0};
-    srt->sizeDelta = {270, 90};
-    srt->SetAnchoredPosition({20, 12});
+    srt->sizeDelta = {kRow, 90};
+    srt->SetAnchoredPosition({kMargin + kRow + kGap, 12});
     auto* ctrl = staffs->AddComponent<StaffEquipSlotsController>();
     for (int i = 0; i < 3; ++i) {
         UIImage* frame = UI::MakeImage(staffs, "Staff" + std::to_string(i), "ui/slot_empty", {76, 76},
-                                       {-90.0f + 90.0f * static_cast<float>(i), 0});
+                                       {-kPitch + kPitch * static_cast<float>(i), 0});
         auto* slot = frame->gameObject()->AddComponent<StaffEquipSlot>();
         UIImage* pic = UI::MakeImage(frame->gameObject(), "ImageHolder", "", {62, 62});
         pic->preserveAspect = true;

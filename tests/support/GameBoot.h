@@ -26,6 +26,12 @@ namespace qm::test {
 
 class GameBootTest : public ::testing::Test {
 protected:
+    GameBootTest() = default;
+    /// A game on a screen of this size instead of the phone shape the game is laid out for.
+    GameBootTest(int width, int height)
+        : engine{
+              EngineConfig{.virtualClock = true, .seed = 3, .screenWidth = width, .screenHeight = height}} {}
+
     void SetUp() override {
         ResetStatics();
         dir = std::filesystem::temp_directory_path() /
@@ -35,6 +41,8 @@ protected:
         engine.sceneLoaded.Connect([this](Scene& s) { scenes.push_back(s.name()); });
         game::BootOptions boot;
         boot.headless = true;
+        boot.width = engine.config().screenWidth;
+        boot.height = engine.config().screenHeight;
         ASSERT_TRUE(game::Boot(engine, boot));
     }
     void TearDown() override {

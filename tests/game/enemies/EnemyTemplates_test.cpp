@@ -57,5 +57,36 @@ TEST_F(EnemyTemplatesTest, AnArchersArrowLeavesTowardsTheMage) {
     }
 }
 
+// A wooden golem's head shot is a ball of the shipped catalogue; a misspelt identifier makes no
+// ball at all rather than some other one.
+TEST_F(EnemyTemplatesTest, AWoodenGolemsHeadShotIsAShippedBallAndAnUnknownOneMakesNothing) {
+    const std::string id = EnemyWoodenGolemController{}.GolemHeadMagicBallID;
+    const ProjectileItem* row = nullptr;
+    for (const ProjectileItem& b : AuthoredCatalogues().Balls.FireballsList)
+        if (b.ID == id) row = &b;
+    ASSERT_NE(row, nullptr) << id << " is no ball of the catalogue";
+    ASSERT_NE(row->Prefab, nullptr);
+    ProjectilesManager::MagicBalls.push_back(*row);
+
+    for (const char* asked : {id.c_str(), "PoisionBall"}) {
+        SCOPED_TRACE(asked);
+        GameObject* golem = Instantiate(*game::EnemyTemplate("wooden_golem"), Vec3{10, 0, 0}, 0);
+        auto* g = golem->GetComponent<EnemyWoodenGolemController>();
+        ASSERT_NE(g, nullptr);
+        ASSERT_TRUE(g->headEmitter);
+        Projectile* ball = g->headEmitter->CreateProjectile(asked);
+        if (std::string_view(asked) == id) {
+            ASSERT_NE(ball, nullptr);
+            EXPECT_EQ(ball->gameObject()->name.rfind(row->Prefab->name, 0), 0u) << "a copy of the row's ball";
+            EXPECT_EQ(ball->gameObject()->tag, "Enemy");
+        } else {
+            EXPECT_EQ(ball, nullptr);
+            EXPECT_EQ(engine.FindObjectOfType<Ball>(), nullptr) << "nothing else was made instead";
+        }
+        Destroy(golem);
+        engine.RunFrames(1);
+    }
+}
+
 }  // namespace
 }  // namespace qm::test

@@ -210,6 +210,49 @@ TEST_F(SpawnTest, SpawnKindsBuildWhatTheirEntrySays) {
     EXPECT_EQ(Spawned().InstantinateEnemy(), nullptr) << "the base kind creates nothing";
 }
 
+/// A projectile that hands its hit to what it struck, as an arrow does.
+class Dart : public Projectile {
+public:
+    QM_COMPONENT(Dart)
+
+protected:
+    void ApplyDamage(GameObject* bodyPart) override {
+        if (IDamagable* d = target()) d->Hit(bodyPart, *this);
+    }
+};
+
+// The summary counts each death under the last thing that struck the mage. An arrow in the
+// head kills while it is being dealt, before it counts as having struck anything.
+TEST_F(SpawnTest, ADeathCountsUnderTheShotThatKillsEvenWhenItKillsOutright) {
+    Spawner();
+    PlayerMageController* mage = Mage({-20, 0});
+    engine.RunFrames(2);
+    ProjectileItem arrowRow;
+    arrowRow.ID = "arrow";
+    auto shoot = [&](const char* part, DamageType type, float damage) {
+        GameObject* go = engine.CreateObject("Arrow");
+        go->tag = "Enemy";
+        go->transform().localPosition = {-18, 2, 0};
+        auto* p = go->AddComponent<Dart>();
+        p->SetDatabaseItem(arrowRow);
+        p->Damage = damage;
+        p->DmgType = type;
+        p->Velocity2D = {-20, 0};
+        p->OnTriggerEnter2D(*mage->transform().Find(part)->gameObject()->GetComponent<Collider2D>());
+        engine.RunFrames(1);
+    };
+    BattleCauses::NoteHitOnMage("EnemyOrkController");
+    shoot("Body", DamageType::PHYSICAL, 1);
+    EXPECT_FALSE(mage->isDead);
+    EXPECT_EQ(BattleCauses::LastHitOnMage(), "arrow") << "a hit the mage lives through is noted";
+    BattleCauses::NoteHitOnMage("EnemyOrkController");
+    shoot("Head", DamageType::CRITICAL, 20);
+    ASSERT_TRUE(mage->isDead);
+    const auto& deaths = BattleCauses::Deaths();
+    ASSERT_EQ(deaths.size(), 1u);
+    EXPECT_EQ(deaths[0], (std::pair<std::string, int>{"arrow", 1}));
+}
+
 TEST_F(SpawnTest, TheFixedOrderSpawnerStopsAfterItsLastEntry) {
     GameObject* go = engine.CreateObject("Level");
     auto* s = go->AddComponent<LevelEnemySpawner>();

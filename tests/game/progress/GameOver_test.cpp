@@ -159,6 +159,20 @@ TEST_F(GameOverTest, TheCoinVideoPaysOnceAndCanMakeTheContinueAffordable) {
     EXPECT_EQ(PlayerManager::Items.Money(), 0);
 }
 
+TEST_F(GameOverTest, AKillAfterTheMagesDeathReachesTheWindow) {
+    BuildWindow();
+    window->Killed = UI::MakeLabel(window->gameObject(), "Killed", "", 20, {100, 40}, {0, 150});
+    S::EnemyKilledLastLevel = 3;
+    Die(7, 0);
+    EXPECT_EQ(window->Killed->text, "3");
+    EXPECT_EQ(window->CoinsAds->text, "27");
+    Send(Events::EnemyDie);  // the mage's last ball lands after it has fallen
+    EXPECT_EQ(window->Killed->text, "4");
+    EXPECT_EQ(window->Coins->text, "8");
+    EXPECT_EQ(window->CoinsAds->text, "28");
+    EXPECT_EQ(window->reward(), 28);
+}
+
 TEST_F(GameOverTest, AVideoClosedEarlyGrantsNothing) {
     Video(3);
     BuildWindow();

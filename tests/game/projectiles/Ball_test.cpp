@@ -262,6 +262,27 @@ TEST_F(BallTest, AnUnchargedBallStrikesForTenAndVanishesAtOnce) {
     EXPECT_FALSE(obj);
 }
 
+// Bursts made outside the effect pool must go once played: a long battle would pile them up.
+TEST_F(BallTest, TheBurstsOfAHeadshotAndAnInertHitAreRemovedOnceTheyHavePlayed) {
+    Row<SimpleBall>("tstb", DamageType::PHYSICAL, 30);
+    Figure f = MakeFigure({3, 0});
+    f.character->Health = 1000;
+    StaffTop* top = Staff({0, 1});
+    Ball* ball = Hold(top, "tstb");
+    engine->Frame();
+    top->FireProjectile(1, {1, 0}, false, nullptr);
+    Touch(*ball, *f.head);
+    Ref<GameObject> inert(engine->FindObjectByName("InertHit"));
+    Ref<GameObject> headshot(engine->FindObjectByName("HeadshotBurst"));
+    ASSERT_TRUE(inert);
+    ASSERT_TRUE(headshot);
+    engine->RunSeconds(1);
+    EXPECT_TRUE(inert) << "still playing";
+    engine->RunSeconds(ProjectileFx::kHitEffectLife);
+    EXPECT_FALSE(inert);
+    EXPECT_FALSE(headshot);
+}
+
 TEST_F(BallTest, AChargedBallLeavesItsGlowAndTailBehind) {
     Row<SimpleBall>("tstb", DamageType::PHYSICAL, 30);
     Figure f = MakeFigure({3, 0});

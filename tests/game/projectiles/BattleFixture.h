@@ -101,6 +101,8 @@ protected:
         });
         manager->InertHitPrefab =
             Template("InertHit", [](GameObject& t) { t.AddComponent<ParticleSystem>(); });
+        manager->HeadsotPrefab =
+            Template("HeadshotBurst", [](GameObject& t) { t.AddComponent<ParticleSystem>(); });
         manager->ChargeCompletePrefab =
             Template("ChargeDone", [](GameObject& t) { t.AddComponent<ParticleSystem>(); });
         manager->StealPrefab = Template("Steal", [](GameObject& t) {
