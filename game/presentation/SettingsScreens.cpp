@@ -168,6 +168,28 @@ void TrajectorySettings::RefreshLabel() {
     });
 }
 
+void LanguageMark::Start() { Refresh(); }
+
+void LanguageMark::OnEnable() {
+    Ref<LanguageMark> self(this);
+    locale_ = Localization::SelectedLocaleChanged().Connect([self](const LocaleInfo&) {
+        if (self) self->Refresh();
+    });
+    Refresh();
+}
+
+void LanguageMark::OnDisable() {
+    if (locale_) Localization::SelectedLocaleChanged().Disconnect(locale_);
+    locale_ = 0;
+}
+
+void LanguageMark::Refresh() {
+    auto* img = GetComponent<UIImage>();
+    if (!img) return;
+    const LocaleInfo* selected = Localization::SelectedLocale();
+    img->SetSprite(selected && selected->code == code ? "ui/button_green" : "ui/button");
+}
+
 void SettingsMirror::OnEnable() {
     Ref<SettingsMirror> self(this);
     settings_ = PlayerManager::onSettingsChanged.Connect([self] {

@@ -2,6 +2,7 @@
 // Widgets of the settings screen: toggles of a group, the cycling background and
 // trajectory buttons with their localised labels, and a toggle re-applier.
 #include <cstdint>
+#include <string>
 
 #include "engine/core/Component.h"
 #include "engine/core/Object.h"
@@ -87,6 +88,20 @@ public:
 private:
     int settings_ = 0;
     void OnBackground();
+};
+
+/// Shows, on a language button, whether its language is the selected one; follows a change.
+class LanguageMark : public Component {
+public:
+    QM_COMPONENT(LanguageMark)
+    std::string code;  // the locale the button selects
+    void Start() override;  // `code` is set after the component is added and enabled
+    void OnEnable() override;
+    void OnDisable() override;
+    void Refresh();
+
+private:
+    int locale_ = 0;
 };
 
 /// Re-raises its toggle's value when its panel opens or closes, so the setting is re-applied.

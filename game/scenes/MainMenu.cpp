@@ -501,15 +501,7 @@ void SettingsScreen(GameObject* screen) {
     SettingToggle(aim, aimGroup, "TrajectoryNone", "", "None", 300, SettingsToggleType::TRAJECTORY, 0);
     SettingToggle(aim, aimGroup, "TrajectoryPoints", "", "POINT", 440, SettingsToggleType::TRAJECTORY, 1);
     SettingToggle(aim, aimGroup, "TrajectoryLine", "", "LINE", 580, SettingsToggleType::TRAJECTORY, 2);
-    // The cycling form of the same choice, as the pause screen offers it.
-    Button* cycle = UI::MakeButton(aim, "TrajectoryButton", "ui/button", {150, 54}, {}, "", 24);
-    Place(cycle->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {150, 54}, {730, 0});
-    Text* ct = UI::MakeLabel(cycle->gameObject(), "Text", "", 24, {150, 54});
-    ct->GetComponent<RectTransform>()->Stretch();
-    ct->bestFit = true;
-    cycle->gameObject()->AddComponent<TrajectorySettings>();
-    // Toggles and cycling button show the same setting; both redraw when it changes.
-    cycle->gameObject()->AddComponent<SettingsMirror>();
+    // Only the three toggles: a cycling button beside them read as a fourth choice.
 
     auto onOff = [&](const char* name, const char* entry, float y, SettingsToggleType type) {
         GameObject* row = Row(panel, name, entry, y);
@@ -551,6 +543,7 @@ void SettingsScreen(GameObject* screen) {
         Button* b = UI::MakeButton(lang, "Language_" + locales[i].code, "ui/button", {90, 54}, {}, code, 24);
         Place(b->gameObject(), {0, 0.5f}, {0, 0.5f}, {0, 0.5f}, {90, 54},
               {300 + 100.0f * static_cast<float>(i), 0});
+        b->gameObject()->AddComponent<LanguageMark>()->code = locales[i].code;
         int index = static_cast<int>(i);
         b->onClick.AddListener([index] {
             ClickSound();

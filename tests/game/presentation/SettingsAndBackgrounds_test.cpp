@@ -234,5 +234,23 @@ TEST_F(SettingsTest, BackgroundButtonCyclesToRandomAndRelabelsOnLanguageChange) 
     EXPECT_EQ(bs->saveIndex, 1);
 }
 
+TEST_F(SettingsTest, TheSelectedLanguageButtonIsMarkedAndFollowsAChange) {
+    ASSERT_TRUE(Localization::System().SelectLocaleByCode("en"));
+    auto button = [&](const char* code) {
+        GameObject* b = UI::MakeButton(canvas, code, "ui/button", {90, 54}, {}, code)->gameObject();
+        b->AddComponent<LanguageMark>()->code = code;
+        return b->GetComponent<UIImage>();
+    };
+    UIImage* en = button("en");
+    UIImage* de = button("de");
+    engine.RunFrames(1);
+    EXPECT_EQ(en->sprite().name(), "ui/button_green");
+    EXPECT_EQ(de->sprite().name(), "ui/button");
+    ASSERT_TRUE(Localization::System().SelectLocaleByCode("de"));
+    EXPECT_EQ(en->sprite().name(), "ui/button");
+    EXPECT_EQ(de->sprite().name(), "ui/button_green");
+    ASSERT_TRUE(Localization::System().SelectLocaleByCode("en"));
+}
+
 }  // namespace
 }  // namespace qm::test
