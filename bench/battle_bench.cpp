@@ -179,6 +179,10 @@ int main(int argc, char** argv) {
     const double drawnMed = Percentile(drawn.frameUs, 0.5);
     const double drawnMax =
         drawn.frameUs.empty() ? 0 : *std::max_element(drawn.frameUs.begin(), drawn.frameUs.end());
+    // The battle's first frame uploads its atlas pages (in the game, behind the menu's fade): the
+    // worst of the frames after it is the pacing a player sees.
+    const double drawnMaxLater =
+        drawn.frameUs.size() < 2 ? 0 : *std::max_element(drawn.frameUs.begin() + 1, drawn.frameUs.end());
     std::cout
         << fmt::format(
                "{{\"battle_seconds\":{:.0f},\"sim_frame_us\":{{\"mean\":{:.1f},\"median\":{:.1f},"
@@ -186,13 +190,15 @@ int main(int argc, char** argv) {
                "\"ratio_frame_to_bare_step\":{:.2f},\"bare_b2world_step_mean_us\":{:.1f},"
                "\"ratio_mean_frame_to_mean_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
                "\"peak_rss_undrawn_mb\":{:.1f},\"drawn_1280x590_frame_us\":{{\"median\":{:.1f},"
-               "\"p99\":{:.1f},\"p999\":{:.1f},\"max\":{:.1f},\"worst_to_median\":{:.2f}}},"
+               "\"p99\":{:.1f},\"p999\":{:.1f},\"max\":{:.1f},\"worst_to_median\":{:.2f},"
+               "\"first_frame\":{:.1f},\"worst_after_first\":{:.1f},\"worst_after_first_to_median\":{:.2f}}},"
                "\"peak_rss_drawn_mb\":{:.1f}}}",
                seconds, mean, Percentile(sim.frameUs, 0.5), Percentile(sim.frameUs, 0.99), sim.bareStepUs,
                sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0, sim.bareStepMeanUs,
                bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, sim.wall > 0 ? seconds / sim.wall : 0,
                sim.peakRssMb, drawnMed, Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999),
-               drawnMax, drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.peakRssMb)
+               drawnMax, drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.frameUs.empty() ? 0 : drawn.frameUs[0],
+               drawnMaxLater, drawnMed > 0 ? drawnMaxLater / drawnMed : 0, drawn.peakRssMb)
         << std::endl;
     return 0;
 }
