@@ -497,6 +497,8 @@ void PhysicsWorld::Impl::Deliver() {
 // wall clock: a twentieth of a battle's time, for a profile nothing reads but a benchmark. These
 // take the place of the library's own (an executable's definitions come first, and a static
 // link never pulls in the library's file that holds them) and read the clock only when asked.
+// Elsewhere (the browser) the library's own timer reads no clock.
+#if defined(__linux__) || defined(__APPLE__)
 b2Timer::b2Timer() { Reset(); }
 
 void b2Timer::Reset() {
@@ -518,3 +520,4 @@ float b2Timer::GetMilliseconds() const {
                       (static_cast<double>(t.tv_usec) - static_cast<double>(m_start_usec));
     return static_cast<float>(us / 1000.0);
 }
+#endif
