@@ -207,6 +207,9 @@ int Run(const RunOptions& opt) {
     cfg.seed = opt.seed;
     cfg.screenWidth = opt.width;
     cfg.screenHeight = opt.height;
+    // A headless run that saves no picture shows its effects to no one; a battle plays the same
+    // without them (they draw from their own random stream).
+    cfg.visualEffects = !(headless && opt.script.empty() && opt.screenshot.empty());
     auto state = std::make_unique<RunState>(opt, cfg);
     RunState& st = *state;
     Engine& engine = st.engine;

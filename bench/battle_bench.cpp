@@ -89,7 +89,8 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
 struct Run {
     std::vector<double> frameUs;
     double wall = 0;
-    double bareStepUs = 0;
+    double bareStepUs = 0;      // median of the timed copies
+    double bareStepMeanUs = 0;  // their mean, to set beside the mean frame
     int bodies = 0;
     double stepsPerFrame = 0;
     double peakRssMb = 0;
@@ -103,7 +104,8 @@ double PeakRssMb() {
 
 Run Battle(double seconds, bool draw, uint32_t seed) {
     Run out;
-    Engine engine{EngineConfig{.virtualClock = true, .seed = seed}};
+    // Frames that are not drawn show no effects, as in the game's own headless runs.
+    Engine engine{EngineConfig{.virtualClock = true, .seed = seed, .visualEffects = draw}};
     game::BootOptions opt;
     opt.headless = true;
     if (!game::Boot(engine, opt)) return out;
@@ -137,6 +139,7 @@ Run Battle(double seconds, bool draw, uint32_t seed) {
     out.wall = std::chrono::duration<double>(Clock::now() - start).count();
     out.stepsPerFrame = (engine.fixedTime() - fixed0) / engine.fixedDeltaTime / std::max(1, frames);
     out.bareStepUs = bare.empty() ? 0 : Percentile(bare, 0.5);
+    for (double v : bare) out.bareStepMeanUs += v / static_cast<double>(bare.size());
     out.peakRssMb = PeakRssMb();
     return out;
 }
@@ -171,22 +174,31 @@ int main(int argc, char** argv) {
     for (double v : sim.frameUs) mean += v;
     mean /= std::max<size_t>(1, sim.frameUs.size());
     const double barePerFrame = sim.bareStepUs * sim.stepsPerFrame;
+    // The same with the copies' mean: both sides then count the moments the machine was busy.
+    const double bareMeanPerFrame = sim.bareStepMeanUs * sim.stepsPerFrame;
     const double drawnMed = Percentile(drawn.frameUs, 0.5);
     const double drawnMax =
         drawn.frameUs.empty() ? 0 : *std::max_element(drawn.frameUs.begin(), drawn.frameUs.end());
+    // The battle's first frame uploads its atlas pages (in the game, behind the menu's fade): the
+    // worst of the frames after it is the pacing a player sees.
+    const double drawnMaxLater =
+        drawn.frameUs.size() < 2 ? 0 : *std::max_element(drawn.frameUs.begin() + 1, drawn.frameUs.end());
     std::cout
         << fmt::format(
                "{{\"battle_seconds\":{:.0f},\"sim_frame_us\":{{\"mean\":{:.1f},\"median\":{:.1f},"
                "\"p99\":{:.1f}}},\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_frame\":{:.3f},"
-               "\"ratio_frame_to_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
+               "\"ratio_frame_to_bare_step\":{:.2f},\"bare_b2world_step_mean_us\":{:.1f},"
+               "\"ratio_mean_frame_to_mean_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
                "\"peak_rss_undrawn_mb\":{:.1f},\"drawn_1280x590_frame_us\":{{\"median\":{:.1f},"
-               "\"p99\":{:.1f},\"p999\":{:.1f},\"max\":{:.1f},\"worst_to_median\":{:.2f}}},"
+               "\"p99\":{:.1f},\"p999\":{:.1f},\"max\":{:.1f},\"worst_to_median\":{:.2f},"
+               "\"first_frame\":{:.1f},\"worst_after_first\":{:.1f},\"worst_after_first_to_median\":{:.2f}}},"
                "\"peak_rss_drawn_mb\":{:.1f}}}",
                seconds, mean, Percentile(sim.frameUs, 0.5), Percentile(sim.frameUs, 0.99), sim.bareStepUs,
-               sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0,
-               sim.wall > 0 ? seconds / sim.wall : 0, sim.peakRssMb, drawnMed,
-               Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999), drawnMax,
-               drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.peakRssMb)
+               sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0, sim.bareStepMeanUs,
+               bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, sim.wall > 0 ? seconds / sim.wall : 0,
+               sim.peakRssMb, drawnMed, Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999),
+               drawnMax, drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.frameUs.empty() ? 0 : drawn.frameUs[0],
+               drawnMaxLater, drawnMed > 0 ? drawnMaxLater / drawnMed : 0, drawn.peakRssMb)
         << std::endl;
     return 0;
 }

@@ -296,6 +296,7 @@ BENCHMARK(BM_BareWorldStep)->Unit(benchmark::kMicrosecond);
 
 void BM_SideBySide(benchmark::State& state) {
     g_redropPerFrame = static_cast<int>(state.range(0));
+    PhysicsWorld::SetBox2DProfiling(true);  // the Box2D step counters below read its profile
     EngineWorld e;
     BareWorld b;
     double engineNs = 0, bareNs = 0, engineBox2d = 0, bareBox2d = 0;
@@ -323,6 +324,7 @@ void BM_SideBySide(benchmark::State& state) {
     state.counters["engine_contacts"] = static_cast<double>(PhysicsWorld::Current().contactCount());
     state.counters["bare_contacts"] = static_cast<double>(b.world.GetContactCount());
     g_redropPerFrame = 4;
+    PhysicsWorld::SetBox2DProfiling(false);
 }
 // Argument: debris pieces re-dropped per frame (0 lets the pile sleep, which leaves
 // Box2D little to do and shows the layer's own per-body cost most).

@@ -5,6 +5,8 @@
 include(GNUInstallDirs)
 set(QM_SHARE_DIR ${CMAKE_INSTALL_DATADIR}/quillmoor)
 
+# Installed without its symbol tables (a fifth of the binary); the build tree keeps them.
+install(CODE "set(CMAKE_INSTALL_DO_STRIP TRUE)")
 install(TARGETS quillmoor RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The SVG sources are packed into the atlas at build time; the game never reads them
 # (the data files beside them, such as the background list, it does).

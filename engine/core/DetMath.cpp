@@ -3,6 +3,7 @@
 // No <cmath> here: its declarations of sin and the rest differ between C libraries in their
 // exception specifications, and this file defines those names. The builtins below are single
 // IEEE operations (or calls to exact ones: nearbyint, fmod).
+#include <cstdint>
 
 namespace qm::detmath {
 namespace {
@@ -93,6 +94,39 @@ double AtanPositive(double x) {
     return inverted ? kHalfPi - a : a;
 }
 
+// Shorter series for float results: through r^11 for sin (the first left-out term is below 2^-36
+// of the result) and r^12 for cos (below 2^-40).
+double ShortSin(double r) {
+    const double z = r * r;
+    double p = -1.0 / 39916800.0;  // 1/11!
+    p = p * z + 1.0 / 362880.0;    // 1/9!
+    p = p * z - 1.0 / 5040.0;      // 1/7!
+    p = p * z + 1.0 / 120.0;       // 1/5!
+    p = p * z - 1.0 / 6.0;         // 1/3!
+    return r + r * z * p;
+}
+
+double ShortCos(double r) {
+    const double z = r * r;
+    double p = 1.0 / 479001600.0;  // 1/12!
+    p = p * z - 1.0 / 3628800.0;   // 1/10!
+    p = p * z + 1.0 / 40320.0;     // 1/8!
+    p = p * z - 1.0 / 720.0;       // 1/6!
+    p = p * z + 1.0 / 24.0;        // 1/4!
+    return 1.0 - 0.5 * z + z * z * p;
+}
+
+// The short series and the full one differ by less than 2^-35 of the result. Where no point
+// halfway between two floats lies within this margin of the short result, both round to the same
+// float; otherwise (a few in a thousand) the full series decides.
+constexpr double kFloatMargin = 0x1p-33;
+
+bool RoundsAlike(double d, float& f) {
+    const double m = Fabs(d) * kFloatMargin;
+    f = static_cast<float>(d);
+    return static_cast<float>(d - m) == f && static_cast<float>(d + m) == f;
+}
+
 }  // namespace
 
 void SinCos(double x, double& s, double& c) {
@@ -117,6 +151,72 @@ void SinCos(double x, double& s, double& c) {
             s = -cr, c = sr;
             break;
     }
+}
+
+namespace {
+void SinCosFloat(float xf, float& s, float& c) {
+    const double x = xf;
+    if (Fabs(x) <= kReduceLimit) {  // false for NaN too
+        double r;
+        const int q = Reduce(x, r);
+        const double sr = ShortSin(r), cr = ShortCos(r);
+        const double ds = (q & 1) ? cr : sr, dc = (q & 1) ? sr : cr;
+        if (RoundsAlike((q & 2) ? -ds : ds, s) && RoundsAlike((q == 1 || q == 2) ? -dc : dc, c)) return;
+    }
+    double ds, dc;
+    SinCos(x, ds, dc);
+    s = static_cast<float>(ds);
+    c = static_cast<float>(dc);
+}
+
+// The physics asks again and again for the same few angles (bodies at rest, the ground at 0):
+// the last answers, by the angle's bits. Per thread, as the C library's names serve every thread.
+struct SinCosEntry {
+    uint32_t key = 0;  // the angle's bits + 1; 0 is empty (the bits of no angle kept here)
+    float s = 0, c = 0;
+};
+thread_local SinCosEntry t_sinCos[256];
+}  // namespace
+
+void SinCosF(float xf, float& s, float& c) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &xf, sizeof bits);
+    if (bits == 0xffffffffu) {  // a NaN, whose key would read as empty
+        SinCosFloat(xf, s, c);
+        return;
+    }
+    SinCosEntry& e = t_sinCos[(bits * 2654435761u) >> 24];
+    if (e.key != bits + 1) {
+        SinCosFloat(xf, e.s, e.c);
+        e.key = bits + 1;
+    }
+    s = e.s;
+    c = e.c;
+}
+
+float SinF(float xf) {
+    if (xf == 0) return xf;
+    const double x = xf;
+    if (Fabs(x) <= kReduceLimit) {
+        double r;
+        const int q = Reduce(x, r);
+        const double d = (q & 1) ? ShortCos(r) : ShortSin(r);
+        float f;
+        if (RoundsAlike((q & 2) ? -d : d, f)) return f;
+    }
+    return static_cast<float>(Sin(x));
+}
+
+float CosF(float xf) {
+    const double x = xf;
+    if (Fabs(x) <= kReduceLimit) {
+        double r;
+        const int q = Reduce(x, r);
+        const double d = (q & 1) ? ShortSin(r) : ShortCos(r);
+        float f;
+        if (RoundsAlike((q == 1 || q == 2) ? -d : d, f)) return f;
+    }
+    return static_cast<float>(Cos(x));
 }
 
 double Sin(double x) {
@@ -192,15 +292,10 @@ double atan(double x) noexcept { return Atan(x); }
 double atan2(double y, double x) noexcept { return Atan2(y, x); }
 double asin(double x) noexcept { return Asin(x); }
 double acos(double x) noexcept { return Acos(x); }
-float sinf(float x) noexcept { return static_cast<float>(Sin(x)); }
-float cosf(float x) noexcept { return static_cast<float>(Cos(x)); }
+float sinf(float x) noexcept { return SinF(x); }
+float cosf(float x) noexcept { return CosF(x); }
 float tanf(float x) noexcept { return static_cast<float>(Tan(x)); }
-void sincosf(float x, float* s, float* c) noexcept {
-    double ds, dc;
-    SinCos(x, ds, dc);
-    *s = static_cast<float>(ds);
-    *c = static_cast<float>(dc);
-}
+void sincosf(float x, float* s, float* c) noexcept { SinCosF(x, *s, *c); }
 float atanf(float x) noexcept { return static_cast<float>(Atan(x)); }
 float atan2f(float y, float x) noexcept { return static_cast<float>(Atan2(y, x)); }
 float asinf(float x) noexcept { return static_cast<float>(Asin(x)); }

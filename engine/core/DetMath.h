@@ -18,6 +18,11 @@ double Cos(double x);
 double Tan(double x);
 /// Both at once (one range reduction).
 void SinCos(double x, double& s, double& c);
+/// The same rounded to float, bit for bit, by a shorter way for nearly every angle (the physics
+/// asks for these at every step of every body).
+float SinF(float x);
+float CosF(float x);
+void SinCosF(float x, float& s, float& c);
 /// Arc tangent in (-pi/2, pi/2).
 double Atan(double x);
 /// The angle of (x, y) in [-pi, pi], with the C library's signed-zero and infinity rules.

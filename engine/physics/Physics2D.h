@@ -120,6 +120,10 @@ public:
     size_t contactCount() const;
     /// The Box2D world itself, for engine layers and benchmarks; game code goes through the components.
     b2World& b2world();
+    /// Whether Box2D's step profile (b2World::GetProfile) is timed. Off by default: its clock
+    /// reads cost more than many small steps do, and only benchmarks read it.
+    static void SetBox2DProfiling(bool on);
+    static bool box2DProfiling();
 
     struct Impl;
     Impl& impl() { return *impl_; }

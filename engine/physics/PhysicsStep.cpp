@@ -1,5 +1,7 @@
 // The fixed step: transforms into bodies, Box2D, bodies back into transforms,
 // then the contact callbacks of the step.
+#include <sys/time.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -51,6 +53,13 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
 
 int ClampLayer(int l) { return std::clamp(l, 0, Layers::Count - 1); }
 }  // namespace
+
+namespace {
+bool g_box2dProfiling = false;
+}  // namespace
+
+void PhysicsWorld::SetBox2DProfiling(bool on) { g_box2dProfiling = on; }
+bool PhysicsWorld::box2DProfiling() { return g_box2dProfiling; }
 
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0) return;
@@ -483,3 +492,32 @@ void PhysicsWorld::Impl::Deliver() {
 }
 
 }  // namespace qm
+
+// Box2D times every part of every step, and every time-of-impact search inside it, by reading the
+// wall clock: a twentieth of a battle's time, for a profile nothing reads but a benchmark. These
+// take the place of the library's own (an executable's definitions come first, and a static
+// link never pulls in the library's file that holds them) and read the clock only when asked.
+// Elsewhere (the browser) the library's own timer reads no clock.
+#if defined(__linux__) || defined(__APPLE__)
+b2Timer::b2Timer() { Reset(); }
+
+void b2Timer::Reset() {
+    if (!qm::g_box2dProfiling) {
+        m_start_sec = m_start_usec = 0;
+        return;
+    }
+    timeval t{};
+    gettimeofday(&t, nullptr);
+    m_start_sec = static_cast<unsigned long long>(t.tv_sec);
+    m_start_usec = static_cast<unsigned long long>(t.tv_usec);
+}
+
+float b2Timer::GetMilliseconds() const {
+    if (!qm::g_box2dProfiling) return 0;
+    timeval t{};
+    gettimeofday(&t, nullptr);
+    const double us = (static_cast<double>(t.tv_sec) - static_cast<double>(m_start_sec)) * 1e6 +
+                      (static_cast<double>(t.tv_usec) - static_cast<double>(m_start_usec));
+    return static_cast<float>(us / 1000.0);
+}
+#endif

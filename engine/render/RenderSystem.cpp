@@ -104,9 +104,9 @@ public:
     bool accelerated = false, present = true, headless = false, software = false, reportedNoCamera = false;
     GpuTexture frame;  // headless runs draw here instead of a window's back buffer
     int hook = -1;
-    void (*glFlush)() = nullptr;  // GL renderers, headless: ends every frame's queue
-    bool pace = false;            // vsync asked for: never present faster than the display refreshes
-    uint64_t nextPresent = 0;     // performance counter ticks
+    void (*glFinish)() = nullptr;  // GL renderers, headless: waits for every frame's drawing
+    bool pace = false;             // vsync asked for: never present faster than the display refreshes
+    uint64_t nextPresent = 0;      // performance counter ticks
 
     // Some displays (virtual X servers, some drivers) ignore vsync and return from a present at
     // once; the game would then spin at thousands of frames per second and a threaded software
@@ -528,7 +528,7 @@ bool RenderSystemImpl::Open(const RenderOptions& opt) {
     }
     UpdateSize();
     if (headless && !software && name.rfind("opengl", 0) == 0)
-        glFlush = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFlush"));
+        glFinish = reinterpret_cast<void (*)()>(SDL_GL_GetProcAddress("glFinish"));
     Log::Info("Renderer: {} ({}), {}x{} pixels, video driver {}", name,
               accelerated ? "accelerated" : "software", outW, outH,
               SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "none");
@@ -600,10 +600,11 @@ void RenderSystem::RenderFrame() {
     m.drawnOverlay = world ? &world->overlay() : nullptr;
     m.DrawScreen(m.drawnOverlay);
     if (m.headless) {
-        // Nothing presents an off-screen frame, so hand it to the driver now: a GL driver otherwise
-        // queues frame after frame (memory) and draws them all at once much later (a long stall).
+        // Nothing presents an off-screen frame, so wait for it here as a present would: a GL driver
+        // otherwise queues frame after frame (memory; a flush only starts them) until something
+        // such as a new texture makes it draw them all at once (a stall of dozens of frames).
         SDL_RenderFlush(m.renderer);
-        if (m.glFlush) m.glFlush();
+        if (m.glFinish) m.glFinish();
     } else if (m.present) {
         SDL_RenderPresent(m.renderer);
         if (m.pace) m.PaceAfterPresent();

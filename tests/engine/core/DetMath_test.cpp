@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -139,4 +141,50 @@ TEST(DetMath, TheCLibraryNamesAreOurs) {
     ::sincosf(x, &s, &c);
     EXPECT_EQ(s, 0x1.eee052p-7f);
     EXPECT_EQ(c, static_cast<float>(detmath::Cos(0x1.eee524p-7f)));
+}
+
+// The float names take a shorter way and keep the last answers; they must still give the bits of
+// the double functions rounded to float, over the whole range of angles the short way serves
+// (nearly every float hits the fast path, a few in a thousand the full series, and the strides
+// make many angles share a kept slot), at its ends and past them.
+TEST(DetMath, FloatNamesRoundLikeTheDoubleFunctions) {
+    auto bitsOf = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    auto fromBits = [](uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    };
+    std::vector<float> xs;
+    const uint32_t top = bitsOf(2e6f);
+    for (uint32_t u = 0; u < top; u += 997) xs.push_back(fromBits(u));
+    for (uint32_t u = bitsOf(0.7f); u < bitsOf(0.9f); u += 7) xs.push_back(fromBits(u));  // round pi/4
+    for (float edge : {1e6f, 0x1.fffffep-1f, 0x1p-149f, 0x1p-126f, 3.1415927f, 1.5707964f})
+        for (int d = -3; d <= 3; ++d) xs.push_back(fromBits(bitsOf(edge) + static_cast<uint32_t>(d)));
+    int wrong = 0;
+    for (size_t i = 0; i < xs.size(); ++i)
+        for (float x : {xs[i], -xs[i], xs[i / 2]}) {  // the halves ask again for earlier angles
+            float s = 0, c = 0;
+            detmath::SinCosF(x, s, c);
+            double ds = 0, dc = 0;
+            detmath::SinCos(x, ds, dc);
+            const float ws = static_cast<float>(ds), wc = static_cast<float>(dc);
+            const float sinf = static_cast<float>(detmath::Sin(x));
+            if ((bitsOf(s) != bitsOf(ws) || bitsOf(c) != bitsOf(wc) ||
+                 bitsOf(detmath::SinF(x)) != bitsOf(sinf) || bitsOf(detmath::CosF(x)) != bitsOf(wc)) &&
+                ++wrong < 5)
+                ADD_FAILURE() << std::hexfloat << "x = " << x << ": sin " << s << " / " << ws << ", cos " << c
+                              << " / " << wc;
+        }
+    EXPECT_EQ(wrong, 0);
+    for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
+                      fromBits(0xffffffffu)}) {
+        float s = 0, c = 0;
+        detmath::SinCosF(bad, s, c);
+        EXPECT_TRUE(std::isnan(s) && std::isnan(c) && std::isnan(detmath::SinF(bad)));
+    }
+    EXPECT_TRUE(std::signbit(detmath::SinF(-0.0f)));
 }
