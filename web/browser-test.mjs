@@ -161,7 +161,7 @@ try {
   await tap(page, 'SettingsButton', true);
   await page.waitForTimeout(800);
   const before = (await stored(page)).SettingsTrajectory ?? 0;
-  await tap(page, 'TrajectoryButton', true);
+  await tap(page, String(before) === '2' ? 'TrajectoryPoints' : 'TrajectoryLine', true);
   const aid = await until('the aiming aid setting stored', async () => {
     const v = (await stored(page)).SettingsTrajectory ?? 0;
     return v !== before ? String(v) : null;
