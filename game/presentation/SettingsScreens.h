@@ -94,7 +94,7 @@ private:
 class LanguageMark : public Component {
 public:
     QM_COMPONENT(LanguageMark)
-    std::string code;  // the locale the button selects
+    std::string code;       // the locale the button selects
     void Start() override;  // `code` is set after the component is added and enabled
     void OnEnable() override;
     void OnDisable() override;
