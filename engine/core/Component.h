@@ -99,6 +99,8 @@ public:
     };
     uint32_t flags_ = 0;
     int32_t slot_ = -1;  // index in the engine's list of live components
+    // Index in the engine's FixedUpdate, Update and LateUpdate lists; -1 when not listed there.
+    int32_t phaseSlot_[3] = {-1, -1, -1};
     int32_t routineCount_ = 0;
     int32_t typeIndex_ = -1;   // dense index of the concrete type, set on first look-up
     int32_t censusSlot_ = -1;  // place in the list of attached components of its type

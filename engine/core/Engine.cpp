@@ -82,12 +82,32 @@ void Engine::RunHooks(Phase p, float dt) {
     }
 }
 
+namespace {
+constexpr uint32_t kPhaseSkip[3] = {Component::kNoFixedUpdate, Component::kNoUpdate,
+                                    Component::kNoLateUpdate};
+}  // namespace
+
 void Engine::RegisterLive(Component* c) {
     c->slot_ = static_cast<int32_t>(live_.size());
     live_.push_back(c);
+    for (int k = 0; k < 3; ++k) {
+        if (c->flags_ & kPhaseSkip[k]) continue;
+        c->phaseSlot_[k] = static_cast<int32_t>(phases_[k].list.size());
+        phases_[k].list.push_back(c);
+    }
+}
+
+void Engine::Unlist(Component* c, int k) {
+    PhaseList& p = phases_[k];
+    int32_t s = c->phaseSlot_[k];
+    c->phaseSlot_[k] = -1;
+    if (s < 0 || s >= static_cast<int32_t>(p.list.size()) || p.list[s] != c) return;
+    p.list[s] = nullptr;
+    ++p.holes;
 }
 
 void Engine::UnregisterLive(Component* c) {
+    for (int k = 0; k < 3; ++k) Unlist(c, k);
     if (c->slot_ < 0 || c->slot_ >= static_cast<int32_t>(live_.size()) || live_[c->slot_] != c) {
         c->slot_ = -1;
         return;
@@ -98,6 +118,18 @@ void Engine::UnregisterLive(Component* c) {
 }
 
 void Engine::CompactLive() {
+    for (int k = 0; k < 3; ++k) {
+        PhaseList& p = phases_[k];
+        if (p.holes == 0) continue;
+        size_t w = 0;
+        for (size_t r = 0; r < p.list.size(); ++r) {
+            if (!p.list[r]) continue;
+            p.list[r]->phaseSlot_[k] = static_cast<int32_t>(w);
+            p.list[w++] = p.list[r];
+        }
+        p.list.resize(w);
+        p.holes = 0;
+    }
     if (liveHoles_ == 0) return;
     size_t w = 0;
     for (size_t r = 0; r < live_.size(); ++r) {
@@ -107,6 +139,24 @@ void Engine::CompactLive() {
     }
     live_.resize(w);
     liveHoles_ = 0;
+}
+
+template <int K>
+void Engine::RunPhase() {
+    // Components listed meanwhile wait for the next pass, as they would have in live_.
+    std::vector<Component*>& list = phases_[K].list;
+    size_t n = list.size();
+    for (size_t i = 0; i < n; ++i) {
+        Component* c = list[i];
+        if (!c || !(c->flags_ & Component::kStarted)) continue;
+        if constexpr (K == 0)
+            c->FixedUpdate();
+        else if constexpr (K == 1)
+            c->Update();
+        else
+            c->LateUpdate();
+        if ((c->flags_ & kPhaseSkip[K]) && list[i] == c) Unlist(c, K);
+    }
 }
 
 void Engine::QueueStart(Component* c) {
@@ -147,36 +197,18 @@ void Engine::Frame(double realDt) {
         ++steps;
         inFixed_ = true;
         RunHooks(Phase::FixedStep, fixedDeltaTime);
-        size_t n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && !(c->flags_ & Component::kNoFixedUpdate) && (c->flags_ & Component::kStarted))
-                c->FixedUpdate();
-        }
+        RunPhase<0>();
         RunHooks(Phase::AfterFixedStep, fixedDeltaTime);
         inFixed_ = false;
     }
     if (fixedAccum_ > fixedDeltaTime) fixedAccum_ = 0;  // too far behind: drop the backlog
 
     RunStarts();
-    {
-        size_t n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && !(c->flags_ & Component::kNoUpdate) && (c->flags_ & Component::kStarted)) c->Update();
-        }
-    }
+    RunPhase<1>();
     RunRoutines(false);
     RunHooks(Phase::Tweens, deltaTime_);
     RunHooks(Phase::Animation, deltaTime_);
-    {
-        size_t n = live_.size();
-        for (size_t i = 0; i < n; ++i) {
-            Component* c = live_[i];
-            if (c && !(c->flags_ & Component::kNoLateUpdate) && (c->flags_ & Component::kStarted))
-                c->LateUpdate();
-        }
-    }
+    RunPhase<2>();
     RunHooks(Phase::Render, deltaTime_);
     RunRoutines(true);
     RunHooks(Phase::EndOfFrame, deltaTime_);

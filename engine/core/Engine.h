@@ -217,6 +217,16 @@ private:
 
     std::vector<Component*> live_;
     size_t liveHoles_ = 0;
+    // The live components that may override FixedUpdate, Update and LateUpdate, each in the order
+    // of live_. One that turns out not to (the base call marks it) leaves its list for good.
+    struct PhaseList {
+        std::vector<Component*> list;
+        size_t holes = 0;
+    };
+    PhaseList phases_[3];
+    template <int K>
+    void RunPhase();
+    void Unlist(Component* c, int k);
     std::vector<Ref<Component>> startQueue_;
     std::vector<std::unique_ptr<RoutineRec>> routines_;
     RoutineId nextRoutine_ = 0;

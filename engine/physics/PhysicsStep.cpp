@@ -93,7 +93,7 @@ void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose) 
                 DetachCollider(c, true);  // swaps the last collider into slot i
                 continue;
             }
-            toBody = detail::RigidInverse(pose.pos(), pose.rot) * PoseOf(c.transform()).m;
+            toBody = detail::RigidInverse(pose.pos(), pose.rot) * stepPoses.Get(c.transform()).m;
         }
         if (!SameShapeMap(toBody, c.rt_.toBody)) {
             c.rt_.toBody = toBody;
@@ -113,7 +113,7 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
         c.rt_.layer = layer;
         for (b2Fixture* f : c.rt_.fixtures) f->Refilter();
     }
-    WorldPose p = PoseOf(c.transform());
+    WorldPose p = stepPoses.Get(c.transform());
     b2Body* b = c.rt_.body;
     if (PoseMoved(p.pos(), p.rot, FromB2(b->GetPosition()), b->GetAngle() * kRad2Deg)) {
         b->SetTransform(ToB2(p.pos()), p.rot * kDeg2Rad);
@@ -130,12 +130,14 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
 void PhysicsWorld::Impl::PreStep(float dt) {
     FlushOrphans();
     RetryPendingJoints();
+    // Nothing below moves a transform, so each one's pose is composed once.
+    stepPoses.Clear();
 
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
-        WorldPose pose = PoseOf(rb.transform());
+        WorldPose pose = stepPoses.Get(rb.transform());
         rt.depth = pose.depth;
         CheckColliders(rb, pose);
 

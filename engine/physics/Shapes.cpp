@@ -9,40 +9,124 @@ namespace qm::detail {
 
 // ------------------------------------------------------------------ poses
 
+namespace {
+WorldPose RootPose(const Transform& t) {
+    WorldPose w;
+    Vec2 s{t.localScale.x, t.localScale.y};
+    w.m = t.localRotation == 0 ? Affine2{s.x, 0, 0, s.y, t.localPosition.x, t.localPosition.y}
+                               : t.LocalMatrix();
+    w.rot = t.localRotation;
+    w.scale = s;
+    w.conformal = std::fabs(s.x) == std::fabs(s.y);
+    return w;
+}
+
+// One level down: the parent's pose `w` becomes the child's.
+void Extend(WorldPose& w, const Transform& t) {
+    Vec2 s{t.localScale.x, t.localScale.y};
+    // Most levels are not turned: skip the trigonometry for them.
+    Affine2 local = t.localRotation == 0 ? Affine2{s.x, 0, 0, s.y, t.localPosition.x, t.localPosition.y}
+                                         : t.LocalMatrix();
+    if (std::fabs(s.x) != std::fabs(s.y)) w.conformal = false;
+    w.scale = {w.scale.x * s.x, w.scale.y * s.y};
+    bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
+    w.rot += mirrored ? -t.localRotation : t.localRotation;
+    w.m = w.m * local;
+    ++w.depth;
+}
+
+constexpr int kMaxChain = 64;
+
+// Absurdly deep trees take the slow road.
+WorldPose DeepPose(const Transform& t) {
+    WorldPose w;
+    w.m = t.WorldMatrix();
+    w.rot = t.rotation();
+    w.depth = kMaxChain;
+    return w;
+}
+
+size_t SlotOf(const Transform* t, size_t mask) {
+    auto h = reinterpret_cast<uintptr_t>(t);
+    h ^= h >> 17;
+    return static_cast<size_t>(h * 0x9E3779B97F4A7C15ull >> 20) & mask;
+}
+}  // namespace
+
 WorldPose PoseOf(const Transform& t) {
-    constexpr int kMax = 64;
-    const Transform* chain[kMax];
+    const Transform* chain[kMaxChain];
     int n = 0;
     for (const Transform* p = &t; p; p = p->parent()) {
-        if (n == kMax) {
-            // Absurdly deep trees take the slow road.
-            WorldPose w;
-            w.m = t.WorldMatrix();
-            w.rot = t.rotation();
-            w.depth = kMax;
-            return w;
-        }
+        if (n == kMaxChain) return DeepPose(t);
         chain[n++] = p;
     }
-    WorldPose w;
-    w.depth = n - 1;
-    for (int i = n - 1; i >= 0; --i) {
-        const Transform& t = *chain[i];
-        Vec2 s{t.localScale.x, t.localScale.y};
-        // Most levels are not turned: skip the trigonometry for them.
-        Affine2 local = t.localRotation == 0 ? Affine2{s.x, 0, 0, s.y, t.localPosition.x, t.localPosition.y}
-                                             : t.LocalMatrix();
-        if (std::fabs(s.x) != std::fabs(s.y)) w.conformal = false;
-        w.scale = {w.scale.x * s.x, w.scale.y * s.y};
-        if (i == n - 1) {
-            w.m = local;
-            w.rot = t.localRotation;
-            continue;
-        }
-        bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
-        w.rot += mirrored ? -t.localRotation : t.localRotation;
-        w.m = w.m * local;
+    WorldPose w = RootPose(*chain[n - 1]);
+    for (int i = n - 2; i >= 0; --i) Extend(w, *chain[i]);
+    return w;
+}
+
+void PoseCache::Clear() {
+    used_ = 0;
+    if (++stamp_ == 0) {  // wrapped: old stamps could read as current
+        for (Slot& s : slots_) s.stamp = 0;
+        stamp_ = 1;
     }
+}
+
+const WorldPose* PoseCache::Find(const Transform* t) const {
+    if (slots_.empty()) return nullptr;
+    size_t mask = slots_.size() - 1;
+    for (size_t i = SlotOf(t, mask);; i = (i + 1) & mask) {
+        const Slot& s = slots_[i];
+        if (s.stamp != stamp_) return nullptr;
+        if (s.key == t) return &s.pose;
+    }
+}
+
+void PoseCache::Put(const Transform* t, const WorldPose& p) {
+    if ((used_ + 1) * 2 > slots_.size()) {
+        // Grow and start over: the step only loses the poses composed so far.
+        slots_.assign(std::max<size_t>(256, slots_.size() * 2), Slot{});
+        stamp_ = 1;
+        used_ = 0;
+    }
+    size_t mask = slots_.size() - 1;
+    size_t i = SlotOf(t, mask);
+    while (slots_[i].stamp == stamp_) i = (i + 1) & mask;
+    slots_[i] = Slot{t, stamp_, p};
+    ++used_;
+}
+
+WorldPose PoseCache::Get(const Transform& t) {
+    if (const WorldPose* hit = Find(&t)) return *hit;
+    const Transform* chain[kMaxChain];
+    int n = 0;
+    WorldPose w;
+    bool known = false;
+    for (const Transform* p = t.parent(); p; p = p->parent()) {
+        if (const WorldPose* hit = Find(p)) {
+            w = *hit;
+            known = true;
+            break;
+        }
+        if (n == kMaxChain - 1) return DeepPose(t);
+        chain[n++] = p;
+    }
+    if (!known) {
+        if (n == 0) {
+            w = RootPose(t);
+            Put(&t, w);
+            return w;
+        }
+        w = RootPose(*chain[--n]);
+        Put(chain[n], w);
+    }
+    for (int i = n - 1; i >= 0; --i) {
+        Extend(w, *chain[i]);
+        Put(chain[i], w);
+    }
+    Extend(w, t);
+    Put(&t, w);
     return w;
 }
 

@@ -90,7 +90,7 @@ UiSystem::UiSystem(Engine& engine) : engine_(engine) {
         if ((rs && rs->initialised() && rs->drawEveryFrame()) || drawWithoutRenderer)
             Draw();
         else
-            UpdateLayout();
+            layoutStale_ = true;
     });
 }
 
@@ -175,6 +175,7 @@ void UiSystem::LayoutNode(GameObject& go, const Rect& parent) {
 }
 
 void UiSystem::UpdateLayout() {
+    layoutStale_ = false;  // first: the walk itself reads rectangles
     for (Canvas* c : SortedCanvases()) {
         c->ApplyScreen();
         auto* rt = c->GetComponent<RectTransform>();
@@ -243,6 +244,7 @@ void UiSystem::DrawNode(GameObject& go, UiWalkState st) {
 }
 
 void UiSystem::Draw() {
+    layoutStale_ = false;  // drawing places every node it reaches
     DrawList& dl = ScreenDraw::List();
     for (Canvas* c : SortedCanvases()) {
         c->ApplyScreen();
@@ -279,6 +281,7 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen,
 }
 
 void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn) {
+    EnsureLayout();
     canvas.ApplyScreen();
     RaycastNode(*canvas.gameObject(), UiWalkState{}, screen, fn);
 }

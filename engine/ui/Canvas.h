@@ -88,6 +88,12 @@ public:
 
     /// Places and lays out every canvas (no drawing).
     void UpdateLayout();
+    /// Lays out now if a frame went by undrawn since the last layout. Frames that are not drawn
+    /// leave the layout to the first reader of a rectangle (or a raycast), so a headless run that
+    /// reads none pays for none; a reader sees what an eager layout would have shown it.
+    void EnsureLayout() {
+        if (layoutStale_) UpdateLayout();
+    }
     /// Submits every canvas to the overlay draw list.
     void Draw();
 
@@ -107,6 +113,7 @@ private:
     int hook_ = -1;
     std::vector<Ref<Canvas>> canvases_;
     Sprite white_;
+    bool layoutStale_ = false;
 };
 
 /// A new root canvas object (Canvas + RectTransform) in the active scene.

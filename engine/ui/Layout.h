@@ -1,6 +1,6 @@
 #pragma once
 // Layout rows and columns: place the active children of an object side by side.
-// Layout runs top-down every frame before drawing and before hit-testing, so
+// Layout runs top-down before drawing, before hit-testing and before any rectangle is read, so
 // changing a child, the spacing or the row's size re-lays the row.
 #include "engine/ui/Graphic.h"
 #include "engine/ui/RectTransform.h"

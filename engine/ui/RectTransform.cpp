@@ -67,6 +67,8 @@ void RectTransform::SyncIn(const Rect& p) {
 }
 
 void RectTransform::SyncChain() {
+    if (Engine* e = Engine::CurrentOrNull())
+        if (auto* ui = e->FindSystem<UiSystem>()) ui->EnsureLayout();
     std::vector<RectTransform*> chain;
     for (Transform* t = &transform(); t; t = t->parent())
         if (auto* rt = t->gameObject()->GetComponent<RectTransform>()) chain.push_back(rt);

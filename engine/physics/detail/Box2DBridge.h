@@ -31,6 +31,27 @@ struct WorldPose {
 /// WrapAngle without the division for angles already in range.
 inline float Wrap180(float deg) { return deg > 180.0f || deg <= -180.0f ? WrapAngle(deg) : deg; }
 WorldPose PoseOf(const Transform& t);
+/// Poses of the transforms seen since the last Clear(). Figures share long parent chains, so a
+/// step that reads every body part composes each level once; a child's pose extends its parent's
+/// with the same arithmetic PoseOf does, so the results are the same to the bit. Valid only while
+/// no transform changes. An open-addressed table: no allocation once it has grown.
+class PoseCache {
+public:
+    void Clear();
+    WorldPose Get(const Transform& t);
+
+private:
+    struct Slot {
+        const Transform* key = nullptr;
+        uint32_t stamp = 0;
+        WorldPose pose;
+    };
+    const WorldPose* Find(const Transform* t) const;
+    void Put(const Transform* t, const WorldPose& p);
+    std::vector<Slot> slots_;
+    uint32_t stamp_ = 1;
+    size_t used_ = 0;
+};
 /// Writes a world pose into the transform's local values through its parent.
 void WritePose(Transform& t, Vec2 pos, float rotDeg);
 /// Maps world points into the frame of a pose without scale.
@@ -132,6 +153,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     std::vector<TrackedPair> kinematicPairs;  // non-dynamic trigger overlaps of the last step
     std::vector<TrackedPair> kinematicNext;
     std::vector<Pair> scratchPairs;
+    detail::PoseCache stepPoses;  // filled and read only inside PreStep
     std::vector<Joint2D*> scratchJoints;
 
     // ---- bodies and colliders

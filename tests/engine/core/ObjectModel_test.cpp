@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,63 @@ TEST_F(ObjectModel, LifecycleRunsInOrderAndOnlyForActiveObjects) {
     engine.Frame();
     EXPECT_EQ(g_log, (std::vector<std::string>{"a.Update", "a.OnDisable", "a.OnDestroy"}));
     EXPECT_FALSE(handle);
+}
+
+namespace {
+struct PhaseRecorder : Component {
+    QM_COMPONENT(PhaseRecorder)
+    std::string id;
+    std::function<void()> onUpdate;
+    void FixedUpdate() override { g_log.push_back(id + ".Fixed"); }
+    void Update() override {
+        g_log.push_back(id + ".Update");
+        if (onUpdate) onUpdate();
+    }
+    void LateUpdate() override { g_log.push_back(id + ".Late"); }
+};
+struct UpdateOnly : Component {
+    QM_COMPONENT(UpdateOnly)
+    void Update() override { g_log.push_back("u.Update"); }
+};
+}  // namespace
+
+// Each phase calls components in the order they went live; one disabled during the frame misses
+// the rest of it, one enabled again goes last, and components that override only some phases
+// (or none) leave the others' order alone.
+TEST(ComponentPhases, RunInLiveOrderThroughDisablesAndEnables) {
+    Engine engine{EngineConfig{.virtualClock = true, .virtualFrameDt = 0.02}};
+    auto make = [&](const std::string& id) {
+        auto* r = engine.CreateObject(id)->AddComponent<PhaseRecorder>();
+        r->id = id;
+        return r;
+    };
+    auto* a = make("a");
+    engine.CreateObject("plain")->AddComponent<Linker>();  // overrides nothing
+    engine.CreateObject("u")->AddComponent<UpdateOnly>();
+    auto* b = make("b");
+    auto* c = make("c");
+    engine.Frame();  // starts everyone
+    g_log.clear();
+    engine.Frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Fixed", "b.Fixed", "c.Fixed", "a.Update", "u.Update",
+                                               "b.Update", "c.Update", "a.Late", "b.Late", "c.Late"}));
+
+    // b switches c off mid-Update: c gets neither its Update nor its LateUpdate this frame.
+    b->onUpdate = [&] { c->gameObject()->SetActive(false); };
+    g_log.clear();
+    engine.Frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"a.Fixed", "b.Fixed", "c.Fixed", "a.Update", "u.Update",
+                                               "b.Update", "a.Late", "b.Late"}));
+
+    // Back on, c and then a (switched off and on) come after b.
+    b->onUpdate = nullptr;
+    c->gameObject()->SetActive(true);
+    a->gameObject()->SetActive(false);
+    a->gameObject()->SetActive(true);
+    g_log.clear();
+    engine.Frame();
+    EXPECT_EQ(g_log, (std::vector<std::string>{"b.Fixed", "c.Fixed", "a.Fixed", "u.Update", "b.Update",
+                                               "c.Update", "a.Update", "b.Late", "c.Late", "a.Late"}));
 }
 
 TEST_F(ObjectModel, SceneBuilderWakesObjectsAfterFieldsAreSet) {
