@@ -9,6 +9,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <vector>
@@ -92,6 +93,49 @@ void PumpEvents(Engine& engine, RenderSystem& rs) {
         }
     }
 }
+// With QM_FRAME_LOG=FILE, one line per frame goes to FILE when the run ends: frame, game time,
+// the frame's start and end on the monotonic clock (what `perf record -k CLOCK_MONOTONIC`
+// stamps its samples with, so a slow frame's samples can be picked out), its cost and scene.
+class FrameLog {
+public:
+    explicit FrameLog(const char* path) : path_(path && *path ? path : "") {}
+    [[nodiscard]] bool on() const { return !path_.empty(); }
+    void Add(uint64_t frame, double t, Clock::time_point start, Clock::time_point end,
+             const std::string& scene) {
+        if (scene != lastScene_) {
+            lastScene_ = scene;
+            sceneIds_.push_back(scene);
+        }
+        rows_.push_back({frame, t, start, end, sceneIds_.size() - 1});
+    }
+    ~FrameLog() {
+        if (!on()) return;
+        std::ofstream out(path_);
+        out << "frame\tt\tstart_ns\tend_ns\tus\tscene\n";
+        auto ns = [](Clock::time_point p) {
+            return std::chrono::duration_cast<std::chrono::nanoseconds>(p.time_since_epoch()).count();
+        };
+        for (const Row& r : rows_)
+            out << fmt::format("{}\t{:.3f}\t{}\t{}\t{:.1f}\t{}\n", r.frame, r.t, ns(r.start), ns(r.end),
+                               std::chrono::duration<double, std::micro>(r.end - r.start).count(),
+                               sceneIds_[r.scene]);
+    }
+    FrameLog(const FrameLog&) = delete;
+    FrameLog& operator=(const FrameLog&) = delete;
+
+private:
+    struct Row {
+        uint64_t frame;
+        double t;
+        Clock::time_point start, end;
+        size_t scene;
+    };
+    std::string path_;
+    std::vector<Row> rows_;
+    std::vector<std::string> sceneIds_;
+    std::string lastScene_ = "\x01";
+};
+
 // Everything a run keeps between frames, on the heap.
 struct RunState {
     RunState(const RunOptions& o, const EngineConfig& cfg) : opt(o), engine(cfg) {}
@@ -103,6 +147,7 @@ struct RunState {
     Engine engine;
     std::vector<Entered> scenes;
     FrameStats frames;
+    FrameLog frameLog{std::getenv("QM_FRAME_LOG")};
     Clock::time_point wallStart;
     int exitCode = 0;
     // Windowed runs.
@@ -115,7 +160,12 @@ struct RunState {
     void TimedFrame(double dt) {
         auto t0 = Clock::now();
         engine.Frame(dt);
-        frames.Add(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        auto t1 = Clock::now();
+        frames.Add(std::chrono::duration<double, std::micro>(t1 - t0).count());
+        if (frameLog.on()) {
+            Scene* active = engine.activeScene();
+            frameLog.Add(engine.frameCount(), engine.unscaledTime(), t0, t1, active ? active->name() : "");
+        }
         if (g_signal) engine.quitRequested = true;
     }
 
