@@ -1,6 +1,7 @@
 #include "game/player/StickmanSpritesManager.h"
 
 #include <fstream>
+#include <iterator>
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Log.h"
@@ -31,14 +32,22 @@ const Sprite* StickmanSpritesManager::Find(std::string_view name) {
 
 std::vector<std::string> StickmanSpritesManager::FigureSpriteNames(const std::string& atlasIndexPath) {
     std::vector<std::string> out;
-    std::ifstream in(atlasIndexPath);
-    auto j = nlohmann::json::parse(in, nullptr, false);
+    std::ifstream in(atlasIndexPath, std::ios::binary);
+    std::string text;
+    if (in) text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    // Every scene asks again for the same index: parse it once per distinct text.
+    static std::string lastText;
+    static std::vector<std::string> lastNames;
+    if (!text.empty() && text == lastText) return lastNames;
+    auto j = nlohmann::json::parse(text, nullptr, false);
     if (!in || !j.is_object() || !j.contains("sprites") || !j["sprites"].is_object()) {
         Log::Warn("StickmanSpritesManager: no sprite list in {}", atlasIndexPath);
         return out;
     }
     for (auto it = j["sprites"].begin(); it != j["sprites"].end(); ++it)
         if (it.key().rfind("figures/", 0) == 0) out.push_back(it.key());
+    lastText = std::move(text);
+    lastNames = out;
     return out;
 }
 

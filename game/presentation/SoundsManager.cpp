@@ -123,11 +123,25 @@ bool SoundsManager::LoadTable(const std::filesystem::path& file) {
     }
     std::stringstream ss;
     ss << f.rdbuf();
-    SoundTable table = ReadSoundTable(ss.str(), file.string(), problems);
-    for (const auto& p : problems) Log::Error("Sound table {}", p);
+    // Every scene's manager holder reads the same table: parse it once per distinct text.
+    struct Parsed {
+        std::string where, text;
+        SoundTable table;
+        std::vector<std::string> problems;
+    };
+    static Parsed last;
+    std::string text = std::move(ss).str();
+    if (last.where != file.string() || last.text != text || last.text.empty()) {
+        last.table = ReadSoundTable(text, file.string(), problems);
+        last.problems = std::move(problems);
+        last.where = file.string();
+        last.text = std::move(text);
+    }
+    for (const auto& p : last.problems) Log::Error("Sound table {}", p);
+    const SoundTable& table = last.table;
     if (!table.readable) return false;
-    for (auto& item : table.Sounds) Sounds.push_back(std::move(item));
-    for (auto& m : table.MusicList) MusicList.push_back(std::move(m));
+    Sounds.insert(Sounds.end(), table.Sounds.begin(), table.Sounds.end());
+    MusicList.insert(MusicList.end(), table.MusicList.begin(), table.MusicList.end());
     MusicVolume = table.MusicVolume;
     return true;
 }
