@@ -1,17 +1,22 @@
 #include "engine/prefs/PreferenceStore.h"
 
+#include <fcntl.h>
 #include <fmt/core.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "engine/core/Log.h"
@@ -21,18 +26,72 @@
 namespace qm {
 namespace fs = std::filesystem;
 
-// WAL with synchronous=FULL: every commit fsyncs the write-ahead log before it
-// returns, so the last committed value survives a killed process and a power
-// cut alike. NORMAL would only survive the former. Saves happen on player
-// actions (a few a second at most), so one fsync per save is affordable.
+namespace {
+
+// WAL with synchronous=NORMAL: a commit is whole once SQLite has written it, so a killed
+// process loses nothing and a power cut at worst rolls back to an earlier whole commit (the
+// log's frames are checksummed). This worker then flushes the log to the disk right after
+// each commit, off the main thread: a battle saves on every kill and headshot, and an fsync
+// in the frame costs milliseconds. Without threads every commit syncs itself (FULL).
+class WalFlusher {
+public:
+    explicit WalFlusher(std::string walPath) : path_(std::move(walPath)), thread_([this] { Run(); }) {}
+    ~WalFlusher() {
+        {
+            std::lock_guard lock(m_);
+            stop_ = true;
+        }
+        cv_.notify_one();
+        thread_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    WalFlusher(const WalFlusher&) = delete;
+    WalFlusher& operator=(const WalFlusher&) = delete;
+
+    /// A commit went to the log: flush it soon.
+    void Changed() {
+        {
+            std::lock_guard lock(m_);
+            dirty_ = true;
+        }
+        cv_.notify_one();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(m_);
+        for (;;) {
+            cv_.wait(lock, [this] { return dirty_ || stop_; });
+            if (!dirty_) return;
+            dirty_ = false;
+            lock.unlock();
+            // SQLite keeps no locks on the log file itself, so a descriptor of our own is harmless.
+            if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd_ >= 0) ::fdatasync(fd_);
+            lock.lock();
+        }
+    }
+
+    std::string path_;
+    int fd_ = -1;
+    std::mutex m_;
+    std::condition_variable cv_;
+    bool dirty_ = false, stop_ = false;
+    std::thread thread_;
+};
+
+}  // namespace
+
 struct PreferenceStore::Statements {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* get = nullptr;
     sqlite3_stmt* del = nullptr;
     sqlite3_stmt* delAll = nullptr;
     sqlite3_stmt* all = nullptr;
+    std::unique_ptr<WalFlusher> flusher;  // null: every commit syncs itself, or nothing is on disk
 
     ~Statements() {
+        flusher.reset();  // the last commit reaches the disk before the store closes
         for (sqlite3_stmt* s : {upsert, get, del, delAll, all}) sqlite3_finalize(s);
     }
 };
@@ -216,15 +275,26 @@ Opened OpenDatabase(const std::string& name, bool onDisk, sqlite3* copyFrom = nu
         if (rc != SQLITE_ROW) return Fail(db, rc, "journal mode");
         if (mode != kJournalName)
             Log::Warn("Preference store: \"{}\" runs in journal mode {}, not {}", name, mode, kJournalName);
+    }
 
-        rc = sqlite3_exec(db, "PRAGMA synchronous=FULL", nullptr, nullptr, nullptr);
+    auto st = std::make_unique<PreferenceStore::Statements>();
+    if (onDisk) {
+        if constexpr (Platform::kThreads && !Platform::kWeb) {
+            try {
+                st->flusher = std::make_unique<WalFlusher>(name + "-wal");
+            } catch (const std::system_error& e) {
+                Log::Warn("Preference store: no thread to flush saves ({}); every save syncs itself",
+                          e.what());
+            }
+        }
+        rc = sqlite3_exec(db, st->flusher ? "PRAGMA synchronous=NORMAL" : "PRAGMA synchronous=FULL", nullptr,
+                          nullptr, nullptr);
         if (rc != SQLITE_OK) return Fail(db, rc, "synchronous");
     }
 
     rc = sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) return Fail(db, rc, "creating the table");
 
-    auto st = std::make_unique<PreferenceStore::Statements>();
     const std::pair<const char*, sqlite3_stmt**> sql[] = {
         {"INSERT INTO prefs(key, value) VALUES(?1, ?2) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
          &st->upsert},
@@ -448,8 +518,10 @@ bool Upsert(sqlite3* db, sqlite3_stmt* s, std::string_view key, Bind&& bindValue
     return true;
 }
 
-// A committed change on disk is handed on to the host (the browser copies the folder to its storage).
-bool AfterCommit(bool ok, const fs::path& file) {
+// A committed change on disk is flushed to the disk soon and handed on to the host (the
+// browser copies the folder to its storage).
+bool AfterCommit(bool ok, const fs::path& file, PreferenceStore::Statements* st) {
+    if (ok && st && st->flusher) st->flusher->Changed();
     if (ok && !file.empty()) Platform::DataFolderChanged();
     return ok;
 }
@@ -459,7 +531,7 @@ bool AfterCommit(bool ok, const fs::path& file) {
 bool PreferenceStore::SetInt(std::string_view key, std::int32_t value) {
     return AfterCommit(Upsert(db_, st_ ? st_->upsert : nullptr, key,
                               [&](sqlite3_stmt* s) { return sqlite3_bind_int64(s, 2, value); }),
-                       path_);
+                       path_, st_.get());
 }
 
 bool PreferenceStore::SetFloat(std::string_view key, float value) {
@@ -474,13 +546,13 @@ bool PreferenceStore::SetFloat(std::string_view key, float value) {
     FloatFromChars(text.data(), text.data() + text.size(), stored);
     return AfterCommit(Upsert(db_, st_ ? st_->upsert : nullptr, key,
                               [&](sqlite3_stmt* s) { return sqlite3_bind_double(s, 2, stored); }),
-                       path_);
+                       path_, st_.get());
 }
 
 bool PreferenceStore::SetString(std::string_view key, std::string_view value) {
     return AfterCommit(
         Upsert(db_, st_ ? st_->upsert : nullptr, key, [&](sqlite3_stmt* s) { return BindText(s, 2, value); }),
-        path_);
+        path_, st_.get());
 }
 
 namespace {
@@ -546,7 +618,7 @@ bool PreferenceStore::DeleteKey(std::string_view key) {
         Log::Error("Preference store: could not delete \"{}\": {}", key, sqlite3_errmsg(db_));
         return false;
     }
-    return AfterCommit(true, path_);
+    return AfterCommit(true, path_, st_.get());
 }
 
 bool PreferenceStore::DeleteAll() {
@@ -556,7 +628,7 @@ bool PreferenceStore::DeleteAll() {
         Log::Error("Preference store: could not delete all entries: {}", sqlite3_errmsg(db_));
         return false;
     }
-    return AfterCommit(true, path_);
+    return AfterCommit(true, path_, st_.get());
 }
 
 namespace {
