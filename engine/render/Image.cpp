@@ -3,9 +3,11 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <unordered_set>
+#include <vector>
 
 #include "engine/core/Log.h"
 #include "engine/platform/Platform.h"
@@ -146,7 +148,21 @@ void GpuTexture::Release() {
     gen = 0;
 }
 
-TextureImpl::~TextureImpl() = default;
+namespace {
+// Textures with a background decode under way or finished, in the order they were started.
+std::vector<TextureImpl*>& Decoding() {
+    static auto* v = new std::vector<TextureImpl*>();
+    return *v;
+}
+void StopTracking(TextureImpl* t) {
+    auto& v = Decoding();
+    v.erase(std::remove(v.begin(), v.end(), t), v.end());
+}
+}  // namespace
+
+TextureImpl::~TextureImpl() {
+    if (decoding.valid()) StopTracking(this);
+}
 
 void TextureImpl::Forget() { gpu.Release(); }
 
@@ -165,12 +181,30 @@ void TextureImpl::Prefetch() {
     if (path.empty() || !pixels.empty() || decoding.valid() || gpu.tex) return;
     Device::EnsureImageLib();
     // Without threads (the browser) the decode waits until the texture is first asked for.
-    decoding = std::async(Platform::kThreads ? std::launch::async : std::launch::deferred,
-                          [p = path] { return DecodeForUpload(p); });
+    decoding = std::async(Platform::kThreads ? std::launch::async : std::launch::deferred, [p = path] {
+        Platform::RunWhenIdle();
+        return DecodeForUpload(p);
+    });
+    Decoding().push_back(this);
 }
 
-SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g) {
+void TextureImpl::UploadOneDecoded(SDL_Renderer* r, uint64_t g) {
+    const auto& v = Decoding();
+    auto ready = std::find_if(v.begin(), v.end(), [](TextureImpl* t) {
+        return t->decoding.valid() &&
+               t->decoding.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    });
+    if (ready != v.end()) (*ready)->Get(r, g);  // takes it off the list
+}
+
+SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g, bool wait) {
     if (gpu.ValidFor(g)) return gpu.tex;
+    if (!wait && pixels.empty() && !path.empty()) {
+        Prefetch();
+        // A deferred decode (no threads) reports "deferred", never "ready": it runs below.
+        if (decoding.valid() && decoding.wait_for(std::chrono::seconds(0)) == std::future_status::timeout)
+            return nullptr;
+    }
     Forget();
     const void* bytes = nullptr;
     int sw = 0, sh = 0, pitch = 0;
@@ -178,7 +212,12 @@ SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g) {
     if (pixels.empty() && !path.empty()) {
         // Straight from the decoded file into the texture: no converted copy in between.
         Device::EnsureImageLib();
-        file = decoding.valid() ? decoding.get() : DecodeForUpload(path);
+        if (decoding.valid()) {
+            file = decoding.get();
+            StopTracking(this);
+        } else {
+            file = DecodeForUpload(path);
+        }
         if (!file) {
             Log::Error("Cannot read picture {}: {}", path, IMG_GetError());
             return nullptr;

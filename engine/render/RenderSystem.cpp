@@ -198,8 +198,15 @@ public:
 
     SDL_Texture* Native(Texture* t) {
         if (!t) t = white.get();
-        return t ? t->impl().Get(renderer, gen) : nullptr;
+        return t ? t->impl().Get(renderer, gen, !streaming) : nullptr;
     }
+
+    // A window's frames never wait for a picture file or for more than a slice of new text:
+    // what is not ready shows a frame or two later (a new scene's first frames are under the
+    // fade overlay anyway). Read-backs, render targets and headless frames draw everything.
+    bool streaming = false;
+    static constexpr double kTextBudgetUs = 4000;
+    double textSpentUs = 0;
 
     void Flush() {
         int curClip = -2;
@@ -278,8 +285,13 @@ public:
             textLru.splice(textLru.begin(), textLru, it->second.lru);
             return &it->second;
         }
+        if (streaming && textSpentUs >= kTextBudgetUs) return nullptr;
         TextBlock block;
-        if (!RasteriseText(text, font, size, wrapW, align, spacing, outline, block)) return nullptr;
+        const uint64_t t0 = SDL_GetPerformanceCounter();
+        const bool ok = RasteriseText(text, font, size, wrapW, align, spacing, outline, block);
+        textSpentUs += static_cast<double>(SDL_GetPerformanceCounter() - t0) * 1e6 /
+                       static_cast<double>(SDL_GetPerformanceFrequency());
+        if (!ok) return nullptr;
         while (textCache.size() >= kTextCacheSize && !textLru.empty()) {
             textCache.erase(textLru.back());
             textLru.pop_back();
@@ -598,7 +610,13 @@ void RenderSystem::RenderFrame() {
     m.UpdateSize();
     auto* world = m.engine.FindSystem<RenderWorld>();
     m.drawnOverlay = world ? &world->overlay() : nullptr;
+    if (!m.headless && m.present) {
+        m.streaming = true;
+        m.textSpentUs = 0;
+        TextureImpl::UploadOneDecoded(m.renderer, m.gen);
+    }
     m.DrawScreen(m.drawnOverlay);
+    m.streaming = false;
     if (m.headless) {
         // Nothing presents an off-screen frame, so wait for it here as a present would: a GL driver
         // otherwise queues frame after frame (memory; a flush only starts them) until something

@@ -59,7 +59,12 @@ public:
     void Prefetch();
 
     /// The texture on renderer `r` (generation `gen`), made or remade when needed; null on failure.
-    SDL_Texture* Get(SDL_Renderer* r, uint64_t gen);
+    /// Without `wait`, a file not decoded yet starts decoding in the background and gives null
+    /// until it is ready, so a frame never stalls on a picture (it shows a frame later).
+    SDL_Texture* Get(SDL_Renderer* r, uint64_t gen, bool wait = true);
+    /// Uploads the first file decoded in the background and not yet on the GPU, if any, so a
+    /// page prefetched for a coming scene costs an idle frame and not that scene's first frame.
+    static void UploadOneDecoded(SDL_Renderer* r, uint64_t gen);
     void Forget();
 };
 
