@@ -54,28 +54,33 @@ for run in $(seq "$RUNS"); do
 import json, sys
 summary = json.loads(sys.argv[1])
 rows = []
-with open(sys.argv[2]) as f:
-    next(f)
-    for line in f:
-        frame, t, _start, _end, us, scene = line.rstrip("\n").split("\t")
-        rows.append((float(us), int(frame), float(t), scene))
-ms = sorted(r[0] / 1000 for r in rows)
-def q(p):
-    return ms[min(len(ms) - 1, max(0, int(-(-p * len(ms) // 1)) - 1))] if ms else 0
-median = q(0.5)
-slowest = sorted(rows, reverse=True)[:5]
-print(json.dumps({
-    "bench": "pacing",
-    "frames": len(ms),
-    "median_ms": round(median, 2),
-    "p99_ms": round(q(0.99), 2),
-    "p99_9_ms": round(q(0.999), 2),
-    "worst_ms": round(ms[-1], 2) if ms else 0,
-    "worst_over_median": round(ms[-1] / median, 2) if median else None,
-    "over_2x_median": sum(1 for v in ms if v > 2 * median),
-    "peak_rss_mb": summary.get("peak_rss_mb"),
-    "renderer": summary.get("renderer"),
-    "slowest": [{"frame": f, "t": round(t, 3), "scene": s, "ms": round(us / 1000, 2)} for us, f, t, s in slowest],
-}))
+try:
+    with open(sys.argv[2]) as f:
+        next(f)
+        for line in f:
+            frame, t, _start, _end, us, scene = line.rstrip("\n").split("\t")
+            rows.append((float(us), int(frame), float(t), scene))
+except OSError:
+    pass  # a game without the frame log: only its own summary's figures
+out = {"bench": "pacing", "frames": summary.get("frames")}
+if rows:
+    ms = sorted(r[0] / 1000 for r in rows)
+    def q(p):
+        return ms[min(len(ms) - 1, max(0, int(-(-p * len(ms) // 1)) - 1))]
+    out.update(median_ms=q(0.5), p99_ms=q(0.99), p99_9_ms=q(0.999), worst_ms=ms[-1],
+               over_2x_median=sum(1 for v in ms if v > 2 * q(0.5)))
+else:
+    fu = summary.get("frame_us", {})
+    out.update(median_ms=fu.get("median", 0) / 1000, p99_ms=fu.get("p99", 0) / 1000,
+               p99_9_ms=fu.get("p99_9", 0) / 1000, worst_ms=fu.get("worst", 0) / 1000)
+for k in ("median_ms", "p99_ms", "p99_9_ms", "worst_ms"):
+    out[k] = round(out[k], 2)
+out["worst_over_median"] = round(out["worst_ms"] / out["median_ms"], 2) if out["median_ms"] else None
+out["peak_rss_mb"] = summary.get("peak_rss_mb")
+out["renderer"] = summary.get("renderer")
+if rows:
+    out["slowest"] = [{"frame": f, "t": round(t, 3), "scene": s, "ms": round(us / 1000, 2)}
+                      for us, f, t, s in sorted(rows, reverse=True)[:5]]
+print(json.dumps(out))
 EOF
 done
