@@ -207,6 +207,10 @@ public:
     bool streaming = false;
     static constexpr double kTextBudgetUs = 4000;
     double textSpentUs = 0;
+    static double ElapsedUs(uint64_t since) {
+        return static_cast<double>(SDL_GetPerformanceCounter() - since) * 1e6 /
+               static_cast<double>(SDL_GetPerformanceFrequency());
+    }
 
     void Flush() {
         int curClip = -2;
@@ -289,8 +293,7 @@ public:
         TextBlock block;
         const uint64_t t0 = SDL_GetPerformanceCounter();
         const bool ok = RasteriseText(text, font, size, wrapW, align, spacing, outline, block);
-        textSpentUs += static_cast<double>(SDL_GetPerformanceCounter() - t0) * 1e6 /
-                       static_cast<double>(SDL_GetPerformanceFrequency());
+        textSpentUs += ElapsedUs(t0);
         if (!ok) return nullptr;
         while (textCache.size() >= kTextCacheSize && !textLru.empty()) {
             textCache.erase(textLru.back());
@@ -312,8 +315,11 @@ public:
         fmt::format_to(std::back_inserter(keyScratch), "\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}\x1f{}", st.font.path(),
                        st.size, st.minSize, r.w, r.h, st.wrap);
         if (auto it = fitCache.find(keyScratch); it != fitCache.end()) return it->second;
+        if (streaming && textSpentUs >= kTextBudgetUs) return -1;  // measured on a later frame
         if (fitCache.size() > 2048) fitCache.clear();
+        const uint64_t t0 = SDL_GetPerformanceCounter();
         const int s = FitTextSize(text, st, {r.w, r.h});
+        textSpentUs += ElapsedUs(t0);
         fitCache[keyScratch] = s;
         return s;
     }
@@ -323,6 +329,7 @@ public:
         const TextStyle& st = c.style;
         const Font font = st.font.valid() ? st.font : Font::Default();
         const int size = st.bestFit ? FitSize(text, st, c.rect) : st.size;
+        if (size < 0) return;
         const float wrapW = st.wrap ? c.rect.w : 0;
         TextEntry* e = TextFor(text, font, size, wrapW, st.align, st.lineSpacing, st.outlineWidth);
         if (!e || !e->fill) return;

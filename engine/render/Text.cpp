@@ -139,10 +139,14 @@ void Stamp(Image& dst, SDL_Surface* s, int ox, int oy) {
 }  // namespace
 
 Font Font::Load(const std::string& path) {
-    // An installed game carries its own copies of the system fonts.
-    if (std::string shipped = Paths::FontFile(path); shipped != path) return Load(shipped);
     auto& cache = FontCache();
     if (auto it = cache.find(path); it != cache.end()) return Font(it->second);
+    // An installed game carries its own copies of the system fonts; a name is looked up once.
+    if (std::string shipped = Paths::FontFile(path); shipped != path) {
+        Font f = Load(shipped);
+        cache[path] = f.d_;
+        return f;
+    }
     std::error_code ec;
     if (path.empty() || !std::filesystem::is_regular_file(path, ec)) {
         Log::Warn("Font \"{}\" does not exist; using {}", path, kDefaultPath);
