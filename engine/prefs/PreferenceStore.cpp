@@ -281,7 +281,7 @@ Opened OpenDatabase(const std::string& name, bool onDisk, sqlite3* copyFrom = nu
 
     auto st = std::make_unique<PreferenceStore::Statements>();
     if (onDisk) {
-        if constexpr (Platform::kThreads && !Platform::kWeb) {
+        if constexpr (Platform::kThreads) {
             try {
                 st->flusher = std::make_unique<WalFlusher>(name + "-wal");
             } catch (const std::system_error& e) {
