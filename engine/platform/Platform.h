@@ -33,9 +33,10 @@ inline constexpr bool kHostPacesFrames = kWeb;
 /// tab loses nothing that was committed. Nothing to do on the desktop or under node.
 void DataFolderChanged();
 
-/// Lowers the calling thread to run only when nothing else wants the processor: background
-/// work (decoding pictures) then fills idle time instead of delaying a frame on a busy core.
-void RunWhenIdle();
+/// Gives the calling thread the lowest priority: background work (decoding pictures, flushing
+/// saves) then mostly fills idle time instead of delaying a frame on a busy core, yet is never
+/// starved outright, since a frame may come to wait for it.
+void LowerThreadPriority();
 
 /// Opens a web address in the host's browser (a new tab in a page). False when it could not
 /// (SDL_GetError() says why).

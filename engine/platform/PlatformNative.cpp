@@ -1,6 +1,7 @@
 // The desktop (and any host that is not a web page): the game owns its loop and the disk.
 #ifndef __EMSCRIPTEN__
-#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include "engine/platform/Platform.h"
 
@@ -15,11 +16,9 @@ void RunMainLoop(std::function<bool()> frame) {
 
 void DataFolderChanged() {}
 
-void RunWhenIdle() {
-#ifdef SCHED_IDLE
-    sched_param p{};
-    sched_setscheduler(0, SCHED_IDLE, &p);  // 0: this thread; failure leaves it as it was
-#endif
+void LowerThreadPriority() {
+    // On Linux a priority set with a thread's own id applies to that thread alone.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), 19);  // failure leaves it as it was
 }
 
 }  // namespace qm::Platform

@@ -66,7 +66,7 @@ void RunMainLoop(std::function<bool()> frame) {
 
 void DataFolderChanged() { qm_sync_data_folder(); }
 
-void RunWhenIdle() {}
+void LowerThreadPriority() {}
 
 }  // namespace qm::Platform
 #endif

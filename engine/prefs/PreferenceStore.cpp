@@ -60,7 +60,7 @@ public:
 private:
     void Run() {
         // The flush may lag behind a busy frame loop; commits made meanwhile share one flush.
-        Platform::RunWhenIdle();
+        Platform::LowerThreadPriority();
         std::unique_lock lock(m_);
         for (;;) {
             cv_.wait(lock, [this] { return dirty_ || stop_; });

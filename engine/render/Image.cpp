@@ -182,7 +182,7 @@ void TextureImpl::Prefetch() {
     Device::EnsureImageLib();
     // Without threads (the browser) the decode waits until the texture is first asked for.
     decoding = std::async(Platform::kThreads ? std::launch::async : std::launch::deferred, [p = path] {
-        Platform::RunWhenIdle();
+        Platform::LowerThreadPriority();
         return DecodeForUpload(p);
     });
     Decoding().push_back(this);

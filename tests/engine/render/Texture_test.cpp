@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "engine/render/Image.h"
 #include "engine/render/detail/Device.h"
@@ -72,15 +71,12 @@ TEST_F(TextureTest, AskingWithoutWaitingGivesNothingUntilTheBackgroundDecodeIsDo
     auto tex = Texture::FromFile(bigPath);
     ASSERT_NE(tex, nullptr);
     TextureImpl& t = tex->impl();
-    // The first ask only starts the decode; later asks give nothing until it is done, and
-    // then the file's own pixels.
+    // The first ask only starts the decode; once it is done, an ask gives the file's own pixels.
+    EXPECT_EQ(t.Get(renderer, gen, false), nullptr);
+    ASSERT_TRUE(t.decoding.valid());
+    EXPECT_EQ(t.Get(renderer, gen, false), nullptr);  // asking again does not wait either
+    t.decoding.wait();
     SDL_Texture* got = t.Get(renderer, gen, false);
-    EXPECT_EQ(got, nullptr);
-    for (int i = 0; !got && i < 2000; ++i) {
-        EXPECT_TRUE(t.decoding.valid());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        got = t.Get(renderer, gen, false);
-    }
     ASSERT_NE(got, nullptr);
     EXPECT_FALSE(t.decoding.valid());
     EXPECT_EQ(DrawnAt(got, 0), 0xff0000u);
