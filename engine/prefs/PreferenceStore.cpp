@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
@@ -48,13 +49,19 @@ public:
     WalFlusher(const WalFlusher&) = delete;
     WalFlusher& operator=(const WalFlusher&) = delete;
 
-    /// A commit went to the log: flush it soon.
+    /// A commit went to the log: flush it soon. A failed earlier flush is told here, on the
+    /// caller's thread, since the log is not for the worker to write to.
     void Changed() {
+        int failed = 0;
         {
             std::lock_guard lock(m_);
             dirty_ = true;
+            std::swap(failed, failedErrno_);
         }
         cv_.notify_one();
+        if (failed != 0)
+            Log::Warn("Preference store: saves may not have reached the disk: cannot flush \"{}\": {}", path_,
+                      std::generic_category().message(failed));
     }
 
 private:
@@ -69,8 +76,9 @@ private:
             lock.unlock();
             // SQLite keeps no locks on the log file itself, so a descriptor of our own is harmless.
             if (fd_ < 0) fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
-            if (fd_ >= 0) ::fdatasync(fd_);
+            const int err = fd_ < 0 ? errno : (::fdatasync(fd_) == 0 ? 0 : errno);
             lock.lock();
+            if (err != 0 && err != ENOENT) failedErrno_ = err;  // no log yet: nothing to flush
         }
     }
 
@@ -79,6 +87,7 @@ private:
     std::mutex m_;
     std::condition_variable cv_;
     bool dirty_ = false, stop_ = false;
+    int failedErrno_ = 0;
     std::thread thread_;
 };
 

@@ -205,6 +205,7 @@ public:
     // what is not ready shows a frame or two later (a new scene's first frames are under the
     // fade overlay anyway). Read-backs, render targets and headless frames draw everything.
     bool streaming = false;
+    bool presentedAny = false;
     static constexpr double kTextBudgetUs = 4000;
     double textSpentUs = 0;
     static double ElapsedUs(uint64_t since) {
@@ -617,7 +618,9 @@ void RenderSystem::RenderFrame() {
     m.UpdateSize();
     auto* world = m.engine.FindSystem<RenderWorld>();
     m.drawnOverlay = world ? &world->overlay() : nullptr;
-    if (!m.headless && m.present) {
+    // The run's first frame on screen is drawn whole: it is what the player sees first, and what
+    // the start-up benchmark times.
+    if (!m.headless && m.present && m.presentedAny) {
         m.streaming = true;
         m.textSpentUs = 0;
         TextureImpl::UploadOneDecoded(m.renderer, m.gen);
@@ -632,6 +635,7 @@ void RenderSystem::RenderFrame() {
         if (m.glFinish) m.glFinish();
     } else if (m.present) {
         SDL_RenderPresent(m.renderer);
+        m.presentedAny = true;
         if (m.pace) m.PaceAfterPresent();
         // The start-up benchmark times a launch up to the first frame on screen.
         static const bool exitAfterFirst = std::getenv("QM_BENCH_EXIT_AFTER_FIRST_FRAME") != nullptr;
