@@ -1,5 +1,6 @@
 // The fonts the game ships are trimmed to a few alphabets: every text of every language must
 // still find its glyphs in each font a locale may draw it with.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,25 +17,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string Utf8(std::u32string_view s) {
+/// "U+0041 U+2212" for a failure message.
+std::string Codes(std::u32string_view s) {
     std::string out;
-    for (char32_t c : s) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if (c < 0x800) {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += static_cast<char>(0xE0 | (c >> 12));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (c >> 18));
-            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (char32_t c : s) out += fmt::format("{}U+{:04X}", out.empty() ? "" : " ", static_cast<uint32_t>(c));
     return out;
 }
 
@@ -58,14 +44,14 @@ TEST(ShippedFonts, EveryTextOfEveryLanguageHasItsGlyphsInEachFontItMayBeDrawnWit
             const auto j = nlohmann::json::parse(in, nullptr, false);
             ASSERT_TRUE(j.is_object()) << table.path();
             for (const auto& [key, value] : j.items()) {
-                if (!value.is_string()) continue;
+                ASSERT_TRUE(value.is_string()) << table.path() << " " << key;
                 ++entries;
                 for (const std::string& file : files) {
                     const Font font = Font::Load(file);
                     const std::u32string missing = MissingGlyphs(value.get<std::string>(), font);
                     EXPECT_TRUE(missing.empty())
                         << locale.code << " " << table.path().filename().string() << " \"" << key
-                        << "\": " << font.path() << " lacks \"" << Utf8(missing) << "\"";
+                        << "\": " << font.path() << " lacks " << Codes(missing);
                 }
             }
         }
@@ -90,7 +76,7 @@ TEST(ShippedFonts, TheShippedTrimIsWhatDrawsAndItReportsWhatItLacks) {
         // The game's own copy is the one in use, not a whole system font.
         EXPECT_EQ(fs::path(font.path()).parent_path(), fonts) << file;
         for (const Case& c : cases) {
-            EXPECT_EQ(Utf8(MissingGlyphs(c.text, font)), Utf8(c.missing)) << font.path() << ": " << c.text;
+            EXPECT_EQ(Codes(MissingGlyphs(c.text, font)), Codes(c.missing)) << font.path() << ": " << c.text;
         }
     }
 }
