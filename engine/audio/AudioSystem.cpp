@@ -32,7 +32,9 @@ struct AudioSystem::Impl {
         float length = 0;
         Mix_Chunk* chunk = nullptr;  // real device only
         std::string path;            // compressed clips: decoded on first play, not at preload
-        // Resampled copies per pitch (hundredths), with the sample buffers they point into.
+        // Resampled copies per pitch (hundredths), with the sample buffers they point into. A copy
+        // lives while a voice plays it: nearly every play has a pitch of its own, and keeping them
+        // all would hold a copy of the clip per hundredth of pitch.
         std::map<int, Mix_Chunk*> pitched;
         std::map<int, std::vector<Uint8>> buffers;
     };
@@ -54,6 +56,25 @@ struct AudioSystem::Impl {
     int freq = 44100, chans = 2;
     Uint16 format = AUDIO_S16SYS;
     std::set<std::string, std::less<>> warned;
+
+    size_t pitchedCopies = 0;
+
+    void ReleaseIdlePitched() {
+        if (pitchedCopies == 0) return;
+        for (auto& [name, c] : clips)
+            for (auto it = c.pitched.begin(); it != c.pitched.end();) {
+                const bool playing = std::any_of(voices.begin(), voices.end(),
+                                                 [&](const Voice& v) { return v.chunk == it->second; });
+                if (playing) {
+                    ++it;
+                    continue;
+                }
+                if (it->second) Mix_FreeChunk(it->second);
+                c.buffers.erase(it->first);
+                it = c.pitched.erase(it);
+                --pitchedCopies;
+            }
+    }
 
     void WarnOnce(const std::string& key, const std::string& text) {
         if (warned.insert(key).second) Log::Error("{}", text);
@@ -107,6 +128,7 @@ struct AudioSystem::Impl {
         }
         Mix_Chunk* pc = Mix_QuickLoad_RAW(out.data(), static_cast<Uint32>(out.size()));
         c.pitched[key] = pc;
+        ++pitchedCopies;
         return pc ? pc : c.chunk;
     }
 };
@@ -288,6 +310,7 @@ void AudioSystem::Stop(VoiceId id) {
         if (it->info.id == id) {
             if (!null_ && it->channel >= 0) Mix_HaltChannel(it->channel);
             vs.erase(it);
+            impl_->ReleaseIdlePitched();
             return;
         }
 }
@@ -323,6 +346,16 @@ float AudioSystem::VoiceDuration(VoiceId id) {
 void AudioSystem::StopAll() {
     if (open_ && !null_) Mix_HaltChannel(-1);
     impl_->voices.clear();
+    impl_->ReleaseIdlePitched();
+}
+
+size_t AudioSystem::HeldSampleBytes() const {
+    size_t n = 0;
+    for (const auto& [name, c] : impl_->clips) {
+        if (c.chunk) n += c.chunk->alen;
+        for (const auto& [key, buffer] : c.buffers) n += buffer.size();
+    }
+    return n;
 }
 
 VoiceId AudioSystem::PlayMusic(std::string_view name, float volume, bool loop, float fade) {
@@ -403,10 +436,11 @@ void AudioSystem::SetMasterVolume(float v) {
 
 void AudioSystem::Refresh() {
     const double now = engine_.unscaledTime();
-    std::erase_if(impl_->voices, [&](const Impl::Voice& v) {
+    const size_t ended = std::erase_if(impl_->voices, [&](const Impl::Voice& v) {
         if (!null_ && v.channel >= 0) return !Mix_Playing(v.channel) || Mix_GetChunk(v.channel) != v.chunk;
         return !v.info.loop && now >= v.endsAt - 1e-9;
     });
+    if (ended > 0) impl_->ReleaseIdlePitched();
     if (impl_->musicOn) {
         if (!null_)
             impl_->musicOn = Mix_PlayingMusic() != 0;

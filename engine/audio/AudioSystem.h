@@ -25,7 +25,8 @@ struct AudioOptions {
     /// SDL's "dummy" audio driver (set for tests and headless runs) means the null device.
     bool dummyDriverIsNull = true;
     int frequency = 44100;
-    int channels = 2;
+    /// Every clip of the game is mono: a mono device holds half the samples of a stereo one.
+    int channels = 1;
     int chunkSize = 1024;
 };
 
@@ -76,6 +77,9 @@ public:
     /// Master factor on every voice and the music.
     void SetMasterVolume(float v);
     float masterVolume() const { return master_; }
+
+    /// Bytes of decoded samples held for effects: the clips and the pitched copies that play now.
+    size_t HeldSampleBytes() const;
 
     /// Clips playing now (effects and music), in the order they started.
     std::vector<std::string> PlayingClips();

@@ -245,7 +245,7 @@ SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g, bool wait) {
     SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
     SDL_SetTextureScaleMode(tex, smooth ? SDL_ScaleModeLinear : SDL_ScaleModeNearest);
     gpu.Set(tex, g);
-    if (!path.empty()) pixels = Image{};  // the file can give them again
+    if (!path.empty() || uploadOnce) pixels = Image{};  // the file or the owner can give them again
     return tex;
 }
 
@@ -258,6 +258,16 @@ std::shared_ptr<Texture> Texture::FromImage(const Image& img, std::string debugN
     impl->h = img.height;
     impl->name = std::move(debugName);
     impl->pixels = img;
+    return std::shared_ptr<Texture>(new Texture(std::move(impl)));
+}
+
+std::shared_ptr<Texture> Texture::UploadOnce(Image&& img, std::string debugName) {
+    auto impl = std::make_unique<TextureImpl>();
+    impl->w = img.width;
+    impl->h = img.height;
+    impl->name = std::move(debugName);
+    impl->pixels = std::move(img);
+    impl->uploadOnce = true;
     return std::shared_ptr<Texture>(new Texture(std::move(impl)));
 }
 

@@ -47,6 +47,9 @@ public:
 
     /// Keeps a copy of the pixels (runtime pictures: photos, placeholders).
     static std::shared_ptr<Texture> FromImage(const Image& img, std::string debugName = "image");
+    /// Keeps the pixels only until they are uploaded: for pictures whose owner makes them anew for
+    /// another renderer (the text cache, which lives and dies with its renderer).
+    static std::shared_ptr<Texture> UploadOnce(Image&& img, std::string debugName);
     /// Loads a file; null (logged) when it cannot be read.
     static std::shared_ptr<Texture> FromFile(const std::string& path);
 

@@ -302,8 +302,8 @@ public:
         }
         textLru.push_front(keyScratch);
         TextEntry& e = textCache[keyScratch];
-        e.fill = Texture::FromImage(block.fill, "text");
-        if (!block.outline.empty()) e.outline = Texture::FromImage(block.outline, "text outline");
+        e.fill = Texture::UploadOnce(std::move(block.fill), "text");
+        if (!block.outline.empty()) e.outline = Texture::UploadOnce(std::move(block.outline), "text outline");
         e.w = block.width;
         e.h = block.height;
         e.margin = block.margin;

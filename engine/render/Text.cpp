@@ -205,6 +205,28 @@ int FitTextSize(std::string_view utf8, const TextStyle& st, Vec2 box) {
     return lo;
 }
 
+std::u32string MissingGlyphs(std::string_view utf8, const Font& font) {
+    std::u32string missing;
+    TTF_Font* f = FaceFor(font, 16, 0);
+    auto next = [&](size_t& i) -> char32_t {
+        const auto b = static_cast<unsigned char>(utf8[i++]);
+        const int extra = b < 0x80 ? 0 : (b >> 5) == 6 ? 1 : (b >> 4) == 14 ? 2 : (b >> 3) == 30 ? 3 : -1;
+        if (extra < 0) return 0xFFFD;
+        char32_t c = extra == 0 ? b : b & (0x3F >> extra);
+        for (int k = 0; k < extra; ++k, ++i) {
+            if (i >= utf8.size() || (static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80) return 0xFFFD;
+            c = (c << 6) | (static_cast<unsigned char>(utf8[i]) & 0x3F);
+        }
+        return c;
+    };
+    for (size_t i = 0; i < utf8.size();) {
+        const char32_t c = next(i);
+        if (c < 0x20 || c == 0x7F || missing.find(c) != std::u32string::npos) continue;
+        if (!f || !TTF_GlyphIsProvided32(f, static_cast<Uint32>(c))) missing.push_back(c);
+    }
+    return missing;
+}
+
 bool RasteriseText(std::string_view utf8, const Font& font, int size, float wrapWidth, HAlign align,
                    float lineSpacing, int outlineWidth, TextBlock& out) {
     TTF_Font* f = FaceFor(font, size, 0);

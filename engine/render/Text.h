@@ -54,5 +54,8 @@ Vec2 MeasureText(std::string_view utf8, const Font& font, int size, float wrapWi
                  float lineSpacing = 1.0f, int outlineWidth = 0);
 /// The size that best fit would pick for this rectangle.
 int FitTextSize(std::string_view utf8, const TextStyle& style, Vec2 box);
+/// The characters of the text (control characters aside) that the font has no glyph for, each
+/// once, in order; an empty font asks the default one. Bytes that are not UTF-8 count as U+FFFD.
+std::u32string MissingGlyphs(std::string_view utf8, const Font& font);
 
 }  // namespace qm

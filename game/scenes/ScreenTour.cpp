@@ -69,6 +69,20 @@ void MissingPictures(Engine& e, const std::string& shot, std::vector<std::string
     }
 }
 
+/// Characters on screen that the font drawing them lacks (the shipped fonts are trimmed).
+void MissingGlyphsShown(Engine& e, const std::string& shot, std::vector<std::string>& problems) {
+    for (Text* t : e.FindObjectsOfType<Text>()) {
+        if (!t->isActiveAndEnabled() || t->text.empty()) continue;
+        const std::u32string missing = MissingGlyphs(t->text, t->font);
+        if (missing.empty()) continue;
+        std::string codes;
+        for (char32_t c : missing) codes += fmt::format(" U+{:04X}", static_cast<uint32_t>(c));
+        problems.push_back(fmt::format("{}: \"{}\" on \"{}\" has no glyph for{} in {}", shot, t->text,
+                                       t->gameObject()->name, codes,
+                                       t->font.valid() ? t->font.path() : Font::Default().path()));
+    }
+}
+
 }  // namespace
 
 int RenderScreenTour(const std::string& outDir, const std::vector<std::pair<int, int>>& sizes,
@@ -125,6 +139,7 @@ int RenderScreenTour(const std::string& outDir, const std::vector<std::pair<int,
                     if (line.find("Localization: no entry") != std::string::npos)
                         problems.push_back(id + ": " + line);
                 MissingPictures(e, id, problems);
+                MissingGlyphsShown(e, id, problems);
                 fs::path file = fs::path(outDir) / (id + ".png");
                 if (e.System<RenderSystem>().SavePNG(file.string())) {
                     ++written;

@@ -49,8 +49,9 @@ public:
     ~TextureImpl();
     int w = 0, h = 0;
     std::string name;
-    Image pixels;      // kept for pictures made at run time
-    std::string path;  // reloaded from here when the pixels were dropped after upload
+    Image pixels;             // kept for pictures made at run time
+    std::string path;         // reloaded from here when the pixels were dropped after upload
+    bool uploadOnce = false;  // no copy after upload: the owner makes it anew for a new renderer
     bool smooth = true;
     GpuTexture gpu;
     std::future<SurfacePtr> decoding;  // a file being decoded in the background

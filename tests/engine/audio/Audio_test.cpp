@@ -1,3 +1,4 @@
+#include <SDL.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -189,6 +190,43 @@ TEST_F(AudioTest, ARealDeviceResamplesForPitch) {
     EXPECT_NEAR(audio.VoiceDuration(low), 1.0f, 0.01f);
     audio.StopAll();
     EXPECT_FALSE(audio.IsPlaying(high));
+}
+
+TEST_F(AudioTest, PitchedCopiesLiveOnlyWhileAVoicePlaysThem) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    auto& audio = engine.System<AudioSystem>();
+    audio.Open({.dummyDriverIsNull = false});
+    if (audio.isNullDevice()) GTEST_SKIP() << "no audio driver at all";
+    ASSERT_TRUE(audio.Preload("sounds/half.wav"));
+    const size_t clip = audio.HeldSampleBytes();
+    ASSERT_GT(clip, 0u);
+
+    // Plays at a new pitch each time, as the game's random pitch does: nothing piles up.
+    for (int i = 1; i <= 12; ++i) {
+        VoiceId v = audio.Play("sounds/half.wav", 1, 1 + i / 100.0f);
+        ASSERT_NE(v, 0u);
+        EXPECT_GT(audio.HeldSampleBytes(), clip) << "the copy exists while it plays";
+        audio.Stop(v);
+        EXPECT_EQ(audio.HeldSampleBytes(), clip) << "pitch " << 1 + i / 100.0f;
+    }
+
+    // Two voices at one pitch share a copy, which goes with the last of them.
+    VoiceId a = audio.Play("sounds/half.wav", 1, 0.8f);
+    const size_t one = audio.HeldSampleBytes();
+    VoiceId b = audio.Play("sounds/half.wav", 1, 0.8f);
+    EXPECT_EQ(audio.HeldSampleBytes(), one);
+    audio.Stop(a);
+    EXPECT_EQ(audio.HeldSampleBytes(), one);
+    EXPECT_TRUE(audio.IsPlaying(b));
+    audio.Stop(b);
+    EXPECT_EQ(audio.HeldSampleBytes(), clip);
+
+    // A voice that ends by itself lets its copy go too (pitch 20: about 25 ms of sound).
+    VoiceId quick = audio.Play("sounds/half.wav", 1, 20);
+    ASSERT_NE(quick, 0u);
+    for (int i = 0; i < 400 && audio.IsPlaying(quick); ++i) SDL_Delay(5);
+    EXPECT_FALSE(audio.IsPlaying(quick));
+    EXPECT_EQ(audio.HeldSampleBytes(), clip);
 }
 
 }  // namespace
