@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Windowed frame pacing: plays an autoplay battle in a real window and reports the frame times
-# (median, p99, p99.9, worst, worst / median), the peak memory and the slowest frames with the
+# after the first (median, p99, p99.9, worst, worst / median; the first frame, which is start-up,
+# on its own), the peak memory and the slowest frames with the
 # game time and scene they fell in. Prints one JSON line.
 #   bench/pacing.sh [--seconds S] [--seed N] [--size WxH] [--game PATH] [--runs R]
 # Uses $DISPLAY when set; otherwise starts its own Xvfb on a free display. With neither, it
@@ -64,6 +65,10 @@ except OSError:
     pass  # a game without the frame log: only its own summary's figures
 out = {"bench": "pacing", "frames": summary.get("frames")}
 if rows:
+    # The run's first frame is start-up (the start-up benchmark times it): told apart, not paced.
+    first = min(rows, key=lambda r: r[1])
+    rows.remove(first)
+    out["first_frame_ms"] = round(first[0] / 1000, 2)
     ms = sorted(r[0] / 1000 for r in rows)
     def q(p):
         return ms[min(len(ms) - 1, max(0, int(-(-p * len(ms) // 1)) - 1))]
