@@ -320,8 +320,10 @@ bool SurelyOverlapCircle(const b2CircleShape& circle, const b2Transform& xfCircl
 }
 
 bool SurelyOverlap(const b2Shape& a, const b2Transform& xa, const b2Shape& b, const b2Transform& xb) {
-    if (a.GetType() == b2Shape::e_circle) return SurelyOverlapCircle(static_cast<const b2CircleShape&>(a), xa, b, xb);
-    if (b.GetType() == b2Shape::e_circle) return SurelyOverlapCircle(static_cast<const b2CircleShape&>(b), xb, a, xa);
+    if (a.GetType() == b2Shape::e_circle)
+        return SurelyOverlapCircle(static_cast<const b2CircleShape&>(a), xa, b, xb);
+    if (b.GetType() == b2Shape::e_circle)
+        return SurelyOverlapCircle(static_cast<const b2CircleShape&>(b), xb, a, xa);
     return false;
 }
 
