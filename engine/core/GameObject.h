@@ -1,6 +1,7 @@
 #pragma once
 // GameObject and Transform. An object owns its components and its children;
 // a scene owns its root objects. Everything else holds Ref handles.
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@ namespace qm {
 
 class GameObject;
 class Scene;
+namespace detail {
+class PoseCache;
+}
 
 class Transform {
 public:
@@ -66,9 +70,18 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    friend class detail::PoseCache;
+    // Where the physics step keeps this transform's world pose while it lasts; never copied.
+    struct PoseSlot {
+        uint64_t tag = 0;
+        PoseSlot() = default;
+        PoseSlot(const PoseSlot&) {}
+        PoseSlot& operator=(const PoseSlot&) { return *this; }
+    };
     GameObject* owner_;
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
+    mutable PoseSlot poseSlot_;
 };
 
 class GameObject final : public Object {
