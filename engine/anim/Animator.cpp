@@ -322,7 +322,7 @@ void Animator::StateClips(int state, std::vector<std::pair<const AnimationClip*,
 
 float Animator::StateLength(int state) const {
     // A blend runs its children in step: its length is their weighted mean.
-    std::vector<std::pair<const AnimationClip*, float>> clips;
+    auto& clips = clipsScratch_;
     StateClips(state, clips);
     float len = 0, w = 0;
     for (auto& [clip, cw] : clips) {
@@ -341,7 +341,7 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
     p.fresh = false;
     p.time = std::max(after, 0.0);
 
-    std::vector<std::pair<const AnimationClip*, float>> clips;
+    auto& clips = clipsScratch_;
     StateClips(p.state, clips);
     // Events come from the child that leads the blend, so a blend of two clips that
     // share an event calls it once.
@@ -381,7 +381,7 @@ int Animator::BindingFor(const std::string& path) {
 
 void Animator::SampleState(const Playing& p, float weight) {
     if (p.state < 0 || weight <= 0) return;
-    std::vector<std::pair<const AnimationClip*, float>> clips;
+    auto& clips = clipsScratch_;
     StateClips(p.state, clips);
     for (auto& [clipPtr, cw] : clips) {
         float w = cw * weight;

@@ -131,6 +131,8 @@ private:
     // Binding index of every track, per clip, so a frame does no path look-ups.
     std::map<const AnimationClip*, std::vector<int>> trackBindings_;
     std::vector<PendingEvent> pending_;
+    // Reused by StateLength, AdvanceState and SampleState, none of which runs inside another's use.
+    mutable std::vector<std::pair<const AnimationClip*, float>> clipsScratch_;
     std::set<std::string, std::less<>> warned_;
     bool registered_ = false;
     std::string pendingPlay_;

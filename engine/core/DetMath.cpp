@@ -2,7 +2,7 @@
 
 // No <cmath> here: its declarations of sin and the rest differ between C libraries in their
 // exception specifications, and this file defines those names. The builtins below are single
-// IEEE operations (or calls to exact ones: nearbyint, fmod).
+// IEEE operations (or a call to an exact one: fmod).
 #include <cstdint>
 
 namespace qm::detmath {
@@ -63,10 +63,11 @@ int Reduce(double x, double& r) {
         // Far outside any angle the game makes: exact fmod keeps it the same everywhere.
         x = __builtin_fmod(x, 4.0 * kHalfPi);
     }
-    const double n = __builtin_nearbyint(x * kTwoOverPi);
+    // Nearest integer, ties to even, as nearbyint gives it in the default rounding mode: below
+    // 2^51 adding and taking away 1.5 * 2^52 leaves no fraction bits. No call into the C library.
+    const double n = (x * kTwoOverPi + 0x1.8p52) - 0x1.8p52;
     r = ((x - n * kPio2_1) - n * kPio2_2) - n * kPio2_3;
-    const long long q = static_cast<long long>(n);
-    return static_cast<int>(((q % 4) + 4) % 4);
+    return static_cast<int>(static_cast<long long>(n) & 3);
 }
 
 // atan on [0, tan(pi/12)] by its series: the first left-out term is below 1e-18 of the result.
@@ -169,27 +170,35 @@ void SinCosFloat(float xf, float& s, float& c) {
     c = static_cast<float>(dc);
 }
 
-// The physics asks again and again for the same few angles (bodies at rest, the ground at 0):
-// the last answers, by the angle's bits. Per thread, as the C library's names serve every thread.
+// The physics asks again and again for the same few angles (bodies at rest, the ground at 0, a
+// joint's bodies once per solver pass): the last answers, by the angle's bits. Per thread, as the
+// C library's names serve every thread. A thousand slots keep about four in five asks a hit.
 struct SinCosEntry {
     uint32_t key = 0;  // the angle's bits + 1; 0 is empty (the bits of no angle kept here)
     float s = 0, c = 0;
 };
-thread_local SinCosEntry t_sinCos[256];
+constexpr int kSinCosSlotBits = 10;
+thread_local SinCosEntry t_sinCos[1 << kSinCosSlotBits];
+
+// Out of line and called last, so that a hit saves no registers.
+[[gnu::noinline]] void SinCosMiss(float xf, uint32_t bits, SinCosEntry& e, float& s, float& c) {
+    SinCosFloat(xf, e.s, e.c);
+    e.key = bits + 1;
+    s = e.s;
+    c = e.c;
+}
 }  // namespace
 
 void SinCosF(float xf, float& s, float& c) {
     uint32_t bits;
     __builtin_memcpy(&bits, &xf, sizeof bits);
-    if (bits == 0xffffffffu) {  // a NaN, whose key would read as empty
+    if (bits == 0xffffffffu) [[unlikely]] {  // a NaN, whose key would read as empty
         SinCosFloat(xf, s, c);
         return;
     }
-    SinCosEntry& e = t_sinCos[(bits * 2654435761u) >> 24];
-    if (e.key != bits + 1) {
-        SinCosFloat(xf, e.s, e.c);
-        e.key = bits + 1;
-    }
+    SinCosEntry& e = t_sinCos[(bits * 2654435761u) >> (32 - kSinCosSlotBits)];
+    if (e.key != bits + 1) [[unlikely]]
+        return SinCosMiss(xf, bits, e, s, c);
     s = e.s;
     c = e.c;
 }

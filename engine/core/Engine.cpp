@@ -511,28 +511,17 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
             continue;
         }
         WaitState& w = leaf.promise().wait;
-        bool ready = false;
-        switch (w.kind) {
-            case WaitKind::None:
-                ready = false;
-                break;
-            case WaitKind::Seconds:
-                ready = !endOfFrame && time_ >= w.until;
-                break;
-            case WaitKind::RealSeconds:
-                ready = !endOfFrame && realTime_ >= w.until;
-                break;
-            case WaitKind::NextFrame:
-                ready = !endOfFrame && frame_ > w.frame;
-                break;
-            case WaitKind::EndOfFrame:
-                ready = endOfFrame;
-                break;
-            case WaitKind::Until:
-                ready = !endOfFrame && (!w.pred || w.pred());
-                break;
+        const bool ready = w.kind == WaitKind::Until ? !endOfFrame && (!w.pred || w.pred())
+                                                     : WaitOver(w.kind, w.until, w.frame, endOfFrame);
+        if (!ready) {
+            if (w.kind != WaitKind::Until) {  // a condition is asked again every frame
+                r.parked = true;
+                r.parkedKind = w.kind;
+                r.parkedUntil = w.until;
+                r.parkedFrame = w.frame;
+            }
+            return false;
         }
-        if (!ready) return false;
         w = {};
         r.running = true;
         leaf.resume();
@@ -543,11 +532,30 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
     }
 }
 
+bool Engine::WaitOver(WaitKind kind, double until, uint64_t frame, bool endOfFrame) const {
+    switch (kind) {
+        case WaitKind::Seconds:
+            return !endOfFrame && time_ >= until;
+        case WaitKind::RealSeconds:
+            return !endOfFrame && realTime_ >= until;
+        case WaitKind::NextFrame:
+            return !endOfFrame && frame_ > frame;
+        case WaitKind::EndOfFrame:
+            return endOfFrame;
+        default:
+            return false;
+    }
+}
+
 void Engine::RunRoutines(bool endOfFrame) {
     size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
         RoutineRec& r = *routines_[i];
         if (r.stopped) continue;
+        if (r.parked) {
+            if (!WaitOver(r.parkedKind, r.parkedUntil, r.parkedFrame, endOfFrame)) continue;
+            r.parked = false;
+        }
         ResumeRoutine(r, endOfFrame);
     }
     std::erase_if(routines_, [](auto& r) { return r->stopped && !r->running; });

@@ -181,7 +181,14 @@ private:
         std::string invokeName;
         bool running = false;
         bool stopped = false;
+        // The wait of the innermost routine, kept when it was found not over: nothing changes it
+        // until the routine runs again, so the frames in between need not reach into the routine.
+        bool parked = false;
+        WaitKind parkedKind = WaitKind::None;
+        double parkedUntil = 0;
+        uint64_t parkedFrame = 0;
     };
+    bool WaitOver(WaitKind kind, double until, uint64_t frame, bool endOfFrame) const;
     void RunHooks(Phase p, float dt);
     void RunStarts();
     void RunRoutines(bool endOfFrame);

@@ -1,6 +1,9 @@
 #pragma once
 // GameObject and Transform. An object owns its components and its children;
 // a scene owns its root objects. Everything else holds Ref handles.
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +17,9 @@ namespace qm {
 
 class GameObject;
 class Scene;
+namespace detail {
+class PoseCache;
+}
 
 class Transform {
 public:
@@ -42,8 +48,11 @@ public:
     Vec3 localScale{1, 1, 1};
 
     void SetLocalPosition(Vec3 p) { localPosition = p; }
+    /// Affine2::TRS of the local values, to the bit.
     Affine2 LocalMatrix() const {
-        return Affine2::TRS(localPosition.xy(), localRotation, {localScale.x, localScale.y});
+        const Turn& t = LocalTurn();
+        return {t.c * localScale.x, t.s * localScale.x, -t.s * localScale.y,
+                t.c * localScale.y, localPosition.x,    localPosition.y};
     }
     Affine2 WorldMatrix() const;
 
@@ -66,9 +75,39 @@ private:
     friend class GameObject;
     friend class Scene;
     friend class Engine;
+    friend class detail::PoseCache;
+    // Cosine and sine of the last local rotation asked for, by its bits: most levels keep their
+    // turn from one pose to the next. Starts as the turn of +0; never copied.
+    struct Turn {
+        uint32_t bits = 0;
+        float c = 1, s = 0;
+        Turn() = default;
+        Turn(const Turn&) {}
+        Turn& operator=(const Turn&) { return *this; }
+    };
+    const Turn& LocalTurn() const {
+        uint32_t bits;
+        std::memcpy(&bits, &localRotation, sizeof bits);
+        if (bits != turn_.bits) {
+            const float r = localRotation * kDeg2Rad;
+            turn_.c = std::cos(r);
+            turn_.s = std::sin(r);
+            turn_.bits = bits;
+        }
+        return turn_;
+    }
+    // Where the physics step keeps this transform's world pose while it lasts; never copied.
+    struct PoseSlot {
+        uint64_t tag = 0;
+        PoseSlot() = default;
+        PoseSlot(const PoseSlot&) {}
+        PoseSlot& operator=(const PoseSlot&) { return *this; }
+    };
     GameObject* owner_;
     GameObject* parent_ = nullptr;
     std::vector<std::unique_ptr<GameObject>> children_;
+    mutable PoseSlot poseSlot_;
+    mutable Turn turn_;
 };
 
 class GameObject final : public Object {

@@ -300,6 +300,33 @@ void PhysicsWorld::Impl::PushTouch(b2Contact* contact, bool begin) {
 // -------------------------------------- triggers Box2D does not pair itself
 
 namespace {
+// A point of the polygon (or the other circle's centre) well inside the circle's reach: the shapes
+// overlap, and Box2D's distance search would say so too. The margin is far wider than that
+// search's rounding, so the answer is the same; anything nearer the edge is left to the search.
+// A barrier around a figure holds all its parts, and this spares a search for each every step.
+bool SurelyOverlapCircle(const b2CircleShape& circle, const b2Transform& xfCircle, const b2Shape& other,
+                         const b2Transform& xfOther) {
+    const b2Vec2 c = b2Mul(xfCircle, circle.m_p);
+    const float reach = (circle.m_radius + other.m_radius) * (1.0f - 1e-3f) - 1e-4f;
+    if (reach <= 0) return false;
+    const float reach2 = reach * reach;
+    if (other.GetType() == b2Shape::e_circle)
+        return b2DistanceSquared(c, b2Mul(xfOther, static_cast<const b2CircleShape&>(other).m_p)) < reach2;
+    if (other.GetType() != b2Shape::e_polygon) return false;
+    const auto& poly = static_cast<const b2PolygonShape&>(other);
+    for (int32 i = 0; i < poly.m_count; ++i)
+        if (b2DistanceSquared(c, b2Mul(xfOther, poly.m_vertices[i])) < reach2) return true;
+    return false;
+}
+
+bool SurelyOverlap(const b2Shape& a, const b2Transform& xa, const b2Shape& b, const b2Transform& xb) {
+    if (a.GetType() == b2Shape::e_circle)
+        return SurelyOverlapCircle(static_cast<const b2CircleShape&>(a), xa, b, xb);
+    if (b.GetType() == b2Shape::e_circle)
+        return SurelyOverlapCircle(static_cast<const b2CircleShape&>(b), xb, a, xa);
+    return false;
+}
+
 struct NonDynamicQuery final : b2QueryCallback {
     PhysicsWorld::Impl* w;
     b2Fixture* self;
@@ -310,7 +337,10 @@ struct NonDynamicQuery final : b2QueryCallback {
         if (ob == sb || ob->GetType() == b2_dynamicBody) return true;  // Box2D pairs dynamic bodies itself
         if (ob->GetType() == b2_staticBody && sb->GetType() == b2_staticBody) return true;
         if (w->Filtered(self, other)) return true;
-        if (!b2TestOverlap(self->GetShape(), 0, other->GetShape(), 0, sb->GetTransform(), ob->GetTransform()))
+        const b2Shape* ss = self->GetShape();
+        const b2Shape* os = other->GetShape();
+        if (!SurelyOverlap(*ss, sb->GetTransform(), *os, ob->GetTransform()) &&
+            !b2TestOverlap(ss, 0, os, 0, sb->GetTransform(), ob->GetTransform()))
             return true;
         Collider2D* a = ColliderOf(self);
         Collider2D* b = ColliderOf(other);

@@ -46,11 +46,8 @@ WorldPose DeepPose(const Transform& t) {
     return w;
 }
 
-size_t SlotOf(const Transform* t, size_t mask) {
-    auto h = reinterpret_cast<uintptr_t>(t);
-    h ^= h >> 17;
-    return static_cast<size_t>(h * 0x9E3779B97F4A7C15ull >> 20) & mask;
-}
+// Shared by every cache, so a mark left by one never reads as current in another.
+uint32_t g_poseGeneration = 0;
 }  // namespace
 
 WorldPose PoseOf(const Transform& t) {
@@ -66,35 +63,21 @@ WorldPose PoseOf(const Transform& t) {
 }
 
 void PoseCache::Clear() {
-    used_ = 0;
-    if (++stamp_ == 0) {  // wrapped: old stamps could read as current
-        for (Slot& s : slots_) s.stamp = 0;
-        stamp_ = 1;
-    }
+    poses_.clear();
+    if (++g_poseGeneration == 0) ++g_poseGeneration;  // 0 marks a transform never seen
+    generation_ = g_poseGeneration;
 }
 
 const WorldPose* PoseCache::Find(const Transform* t) const {
-    if (slots_.empty()) return nullptr;
-    size_t mask = slots_.size() - 1;
-    for (size_t i = SlotOf(t, mask);; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (s.stamp != stamp_) return nullptr;
-        if (s.key == t) return &s.pose;
-    }
+    const uint64_t tag = t->poseSlot_.tag;
+    if (generation_ == 0 || static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
+    return &poses_[static_cast<uint32_t>(tag)];
 }
 
 void PoseCache::Put(const Transform* t, const WorldPose& p) {
-    if ((used_ + 1) * 2 > slots_.size()) {
-        // Grow and start over: the step only loses the poses composed so far.
-        slots_.assign(std::max<size_t>(256, slots_.size() * 2), Slot{});
-        stamp_ = 1;
-        used_ = 0;
-    }
-    size_t mask = slots_.size() - 1;
-    size_t i = SlotOf(t, mask);
-    while (slots_[i].stamp == stamp_) i = (i + 1) & mask;
-    slots_[i] = Slot{t, stamp_, p};
-    ++used_;
+    if (generation_ == 0) Clear();
+    t->poseSlot_.tag = (static_cast<uint64_t>(generation_) << 32) | static_cast<uint32_t>(poses_.size());
+    poses_.push_back(p);
 }
 
 WorldPose PoseCache::Get(const Transform& t) {

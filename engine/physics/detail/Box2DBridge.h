@@ -34,23 +34,18 @@ WorldPose PoseOf(const Transform& t);
 /// Poses of the transforms seen since the last Clear(). Figures share long parent chains, so a
 /// step that reads every body part composes each level once; a child's pose extends its parent's
 /// with the same arithmetic PoseOf does, so the results are the same to the bit. Valid only while
-/// no transform changes. An open-addressed table: no allocation once it has grown.
+/// no transform changes. Each transform holds its pose's place in the list, marked with the
+/// generation of the Clear() that began it: no hashing, and no allocation once it has grown.
 class PoseCache {
 public:
     void Clear();
     WorldPose Get(const Transform& t);
 
 private:
-    struct Slot {
-        const Transform* key = nullptr;
-        uint32_t stamp = 0;
-        WorldPose pose;
-    };
     const WorldPose* Find(const Transform* t) const;
     void Put(const Transform* t, const WorldPose& p);
-    std::vector<Slot> slots_;
-    uint32_t stamp_ = 1;
-    size_t used_ = 0;
+    std::vector<WorldPose> poses_;
+    uint32_t generation_ = 0;  // 0: nothing kept yet
 };
 /// Writes a world pose into the transform's local values through its parent.
 void WritePose(Transform& t, Vec2 pos, float rotDeg);

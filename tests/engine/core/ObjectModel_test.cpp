@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -173,4 +175,30 @@ TEST_F(ObjectModel, TransformsComposeAndKeepWorldPoseWhenReparented) {
     EXPECT_NEAR(b->transform().localPosition.x, 2, 1e-5);
     EXPECT_NEAR(b->transform().localPosition.y, 1, 1e-5);
     EXPECT_NEAR(b->transform().localRotation, 90, 1e-4);
+}
+
+// The local matrix keeps the last turn's cosine and sine; it must still be Affine2::TRS of the
+// values at every ask: after each turn, back to an earlier one, across the two zeros, and in a
+// copy made from a turned template.
+TEST_F(ObjectModel, LocalMatrixFollowsEveryTurnToTheBit) {
+    auto same = [](const Affine2& x, const Affine2& y) { return std::memcmp(&x, &y, sizeof x) == 0; };
+    auto trs = [](const Transform& t) {
+        return Affine2::TRS(t.localPosition.xy(), t.localRotation, {t.localScale.x, t.localScale.y});
+    };
+    Transform& t = engine.CreateObject("turned")->transform();
+    t.localPosition = {1.5f, -2, 0};
+    t.localScale = {-1, 2, 1};
+    for (float deg : {0.0f, 30.0f, 30.0f, -0.0f, 0.0f, 123.456f, 30.0f, 1e-30f, -720.5f, 90.0f}) {
+        SCOPED_TRACE(deg);
+        t.localRotation = deg;
+        EXPECT_TRUE(same(t.LocalMatrix(), trs(t)));
+    }
+
+    auto tmpl = MakeTemplate("tmpl");
+    tmpl->transform().localRotation = 45;
+    (void)tmpl->transform().LocalMatrix();  // the template has seen its turn
+    GameObject* copy = Instantiate(*tmpl, Vec3{0, 0, 0}, 10);
+    EXPECT_TRUE(same(copy->transform().LocalMatrix(), trs(copy->transform())));
+    copy->transform().localRotation = 45;
+    EXPECT_TRUE(same(copy->transform().LocalMatrix(), trs(copy->transform())));
 }

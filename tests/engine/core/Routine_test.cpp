@@ -41,6 +41,27 @@ Routine Realtime(Host* h) {
     h->trace.push_back("real");
 }
 
+// Each kind of wait in turn, noting the frame it ended in: a routine left waiting on one kind must
+// not keep that wait once it moves on to the next.
+bool g_flag = false;
+Routine Waits(Host* h) {
+    auto note = [h](const char* what) {
+        h->trace.push_back(std::string(what) + "@" + std::to_string(Engine::Current().frameCount()));
+    };
+    co_await WaitForSeconds(0.25);
+    note("seconds");
+    co_await WaitForEndOfFrame();
+    note("end");
+    co_await NextFrame();
+    note("next");
+    co_await WaitUntil([] { return g_flag; });
+    note("until");
+    co_await WaitForSecondsRealtime(0.15);
+    note("real");
+    co_await WaitForEndOfFrame();
+    note("end");
+}
+
 class Routines : public ::testing::Test {
 protected:
     Engine engine{EngineConfig{.virtualClock = true, .virtualFrameDt = 0.1}};
@@ -104,5 +125,25 @@ TEST_F(Routines, DestroyedOwnerEndsItsRoutines) {
     host->StartRoutine(Counter(host, 1.0));
     Destroy(host->gameObject());
     engine.RunFrames(20);
+    EXPECT_EQ(engine.routineCount(), 0u);
+}
+
+TEST_F(Routines, EveryKindOfWaitEndsInItsOwnFrame) {
+    g_flag = false;
+    host->StartRoutine(Waits(host));
+    engine.RunFrames(5);
+    g_flag = true;
+    engine.RunFrames(5);
+    // 0.1 s frames: engine time passes 0.25 in frame 3; frame 5 saw the flag still down.
+    EXPECT_EQ(host->trace,
+              (std::vector<std::string>{"seconds@3", "end@3", "next@4", "until@6", "real@8", "end@8"}));
+
+    // Stopped while waiting: it never runs again, even once its time has come.
+    host->trace.clear();
+    RoutineId id = host->StartRoutine(Counter(host, 0.3));
+    engine.RunFrames(1);
+    engine.StopRoutine(id);
+    engine.RunFrames(10);
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"begin"}));
     EXPECT_EQ(engine.routineCount(), 0u);
 }

@@ -186,3 +186,48 @@ TEST_F(Triggers, ContinuousTriggersReportAThinColliderCrossedWithinOneStep) {
         Steps(1);
     }
 }
+
+// A round kinematic trigger against kinematic shapes deep inside, across its edge, a hair inside
+// or outside it, turned, and around its centre: entered exactly when the shapes touch.
+TEST_F(Triggers, RoundKinematicTriggerMeetsShapesExactlyAtItsEdge) {
+    const Vec2 at{10, -3};  // away from the origin, so a shape's world pose counts
+    const float r = 2.0f;
+    struct Case {
+        const char* name;
+        bool circle;  // else a box
+        float x;      // centre's distance to the right of the trigger's centre
+        float rot;    // degrees, boxes
+        float size;   // box side or circle radius
+        bool touches;
+    };
+    // A box's skin reaches 0.01 past its sides.
+    const Case cases[] = {
+        {"box deep inside", false, 0.5f, 0, 1, true},
+        {"box across the edge", false, 2.3f, 0, 1, true},
+        {"box side a hair inside", false, r + 0.5f + 0.005f, 0, 1, true},
+        {"box side a hair outside", false, r + 0.5f + 0.02f, 0, 1, false},
+        {"box far outside", false, 4.0f, 0, 1, false},
+        {"turned box reaches in with a corner", false, 2.6f, 45, 1, true},
+        {"box around the centre", false, 0.0f, 0, 10, true},
+        {"circle inside", true, 1.0f, 0, 0.5f, true},
+        {"circle a hair inside", true, r + 0.5f - 0.001f, 0, 0.5f, true},
+        {"circle a hair outside", true, r + 0.5f + 0.001f, 0, 0.5f, false},
+    };
+    GameObject* bubble = Circle("bubble", at, r, RigidbodyType2D::Kinematic, true);
+    bubble->AddComponent<ContactRecorder>();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactLog().clear();
+        const Vec2 pos{at.x + c.x, at.y};
+        GameObject* other = c.circle ? Circle("other", pos, c.size, RigidbodyType2D::Kinematic)
+                                     : KinematicBox("other", pos, {c.size, c.size});
+        other->transform().localRotation = c.rot;
+        Steps(2);
+        EXPECT_EQ(Logged("bubble enter other"), c.touches);
+        other->transform().localPosition.x += 50;
+        Steps(1);
+        EXPECT_EQ(Logged("bubble exit other"), c.touches);
+        Destroy(other);
+        Steps(1);
+    }
+}
