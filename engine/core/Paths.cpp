@@ -44,9 +44,13 @@ bool HoldsAtlas(const fs::path& d) { return IsFile(d / "atlas" / "atlas.json"); 
 fs::path InstalledShareDir() {
     // A WebAssembly build has no binary of its own to stand beside (under node it would find node's).
     if (Platform::kWeb) return {};
-    std::error_code ec;
-    fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-    if (ec || exe.empty()) return {};
+    // The binary does not move while it runs: read its link once, not at every content look-up.
+    static const fs::path exe = [] {
+        std::error_code ec;
+        fs::path p = fs::read_symlink("/proc/self/exe", ec);
+        return ec ? fs::path() : p;
+    }();
+    if (exe.empty()) return {};
     fs::path share = exe.parent_path().parent_path() / "share" / "quillmoor";
     return IsDir(share / "catalogues") ? share : fs::path();
 }
