@@ -252,15 +252,6 @@ SDL_Texture* TextureImpl::Get(SDL_Renderer* r, uint64_t g, bool wait) {
 Texture::Texture(std::unique_ptr<TextureImpl> impl) : impl_(std::move(impl)) {}
 Texture::~Texture() = default;
 
-std::shared_ptr<Texture> Texture::FromImage(const Image& img, std::string debugName) {
-    auto impl = std::make_unique<TextureImpl>();
-    impl->w = img.width;
-    impl->h = img.height;
-    impl->name = std::move(debugName);
-    impl->pixels = img;
-    return std::shared_ptr<Texture>(new Texture(std::move(impl)));
-}
-
 std::shared_ptr<Texture> Texture::UploadOnce(Image&& img, std::string debugName) {
     auto impl = std::make_unique<TextureImpl>();
     impl->w = img.width;
@@ -269,6 +260,12 @@ std::shared_ptr<Texture> Texture::UploadOnce(Image&& img, std::string debugName)
     impl->pixels = std::move(img);
     impl->uploadOnce = true;
     return std::shared_ptr<Texture>(new Texture(std::move(impl)));
+}
+
+std::shared_ptr<Texture> Texture::FromImage(const Image& img, std::string debugName) {
+    auto t = UploadOnce(Image(img), std::move(debugName));
+    t->impl().uploadOnce = false;  // nothing could make these pixels again
+    return t;
 }
 
 namespace {

@@ -1,8 +1,8 @@
 #include "game/player/StickmanSpritesManager.h"
 
-#include <algorithm>
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "engine/core/Log.h"
 
@@ -32,15 +32,10 @@ const Sprite* StickmanSpritesManager::Find(std::string_view name) {
 
 std::vector<std::string> StickmanSpritesManager::FigureSpriteNames(const std::string& atlasIndexPath) {
     std::vector<std::string> out;
-    std::ifstream in(atlasIndexPath, std::ios::binary | std::ios::ate);
-    std::string text;
-    if (in) {
-        text.resize(static_cast<size_t>(std::max<std::streamoff>(0, in.tellg())));
-        in.seekg(0);
-        in.read(text.data(), static_cast<std::streamsize>(text.size()));
-        text.resize(static_cast<size_t>(std::max<std::streamsize>(0, in.gcount())));
-        in.clear();
-    }
+    std::ifstream in(atlasIndexPath, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    std::string text = std::move(ss).str();
     // Every scene asks again for the same index: parse it once per distinct text.
     static std::string lastText;
     static std::vector<std::string> lastNames;
