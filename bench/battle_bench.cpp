@@ -38,6 +38,7 @@ double Percentile(std::vector<double> v, double q) {
 // A copy of every body, fixture and joint of the engine's world, for stepping on its own.
 std::unique_ptr<b2World> CopyWorld(b2World& src) {
     auto dst = std::make_unique<b2World>(src.GetGravity());
+    dst->SetContinuousPhysics(src.GetContinuousPhysics());
     std::map<const b2Body*, b2Body*> map;
     for (b2Body* b = src.GetBodyList(); b; b = b->GetNext()) {
         b2BodyDef d;

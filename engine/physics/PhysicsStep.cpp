@@ -51,6 +51,12 @@ uint64_t PairKey(uint32_t a, uint32_t b) {
     return (static_cast<uint64_t>(a) << 32) | b;
 }
 
+bool HasSolidFixture(const b2Body& b) {
+    for (const b2Fixture* f = b.GetFixtureList(); f; f = f->GetNext())
+        if (!f->IsSensor()) return true;
+    return false;
+}
+
 int ClampLayer(int l) { return std::clamp(l, 0, Layers::Count - 1); }
 }  // namespace
 
@@ -66,6 +72,11 @@ void PhysicsWorld::Step(float dt) {
     Impl& w = *impl_;
     w.lastDt = dt;
     w.PreStep(dt);
+    // Box2D's time-of-impact pass is world-wide: on, it sweeps every dynamic body against every
+    // static and kinematic one, whatever its mode. Discrete bodies are meant to get none of it,
+    // so the pass runs only in steps where a solid dynamic body asked for continuous detection
+    // (triggers are swept by the engine itself, and Box2D's pass skips them).
+    w.world.SetContinuousPhysics(w.continuousBodies > 0);
     w.stepping = true;
     w.world.Step(dt, velocityIterations, positionIterations);
     w.stepping = false;
@@ -132,6 +143,7 @@ void PhysicsWorld::Impl::PreStep(float dt) {
     RetryPendingJoints();
     // Nothing below moves a transform, so each one's pose is composed once.
     stepPoses.Clear();
+    continuousBodies = 0;
 
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody2D& rb = *bodies[i];
@@ -157,6 +169,7 @@ void PhysicsWorld::Impl::PreStep(float dt) {
             continue;
         }
         if (b->GetType() == b2_dynamicBody) {
+            if (b->IsBullet() && HasSolidFixture(*b)) ++continuousBodies;
             // Someone moved the transform of a simulated body: it is placed there.
             if (moved) {
                 b->SetTransform(ToB2(pos), pose.rot * kDeg2Rad);

@@ -114,6 +114,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     b2Body* ground = nullptr;  // anchor of joints without a connected body
     int hook = 0;
     bool stepping = false;
+    int continuousBodies = 0;  // enabled dynamic bodies in continuous mode, counted each step
     float lastDt = 0.02f;
 
     uint32_t matrix[Layers::Count];

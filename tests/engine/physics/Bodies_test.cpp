@@ -226,3 +226,49 @@ TEST_F(Bodies, NotSimulatedBodiesTakeNoPart) {
     Steps(10);
     EXPECT_LT(ball->transform().position().y, -0.1f);
 }
+
+// A fast ball at a thin wall: only a body in continuous mode is swept along its path, from the
+// step it asks for it, and a continuous trigger flying elsewhere sweeps nothing else.
+TEST_F(Bodies, OnlyContinuousBodiesAreSweptThroughThinWalls) {
+    struct Case {
+        const char* name;
+        bool continuous;
+        int discreteStepsFirst;
+        bool triggerNearby;  // a continuous dynamic trigger in flight
+        bool stopped;
+    };
+    const Case cases[] = {
+        {"discrete", false, 0, false, false},
+        {"discrete beside a continuous trigger", false, 0, true, false},
+        {"continuous", true, 0, false, true},
+        {"switched to continuous in flight", true, 1, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameObject* wall = StaticBox("wall", {0, 0}, {0.1f, 4});
+        GameObject* ball = Circle("ball", {-3, 0}, 0.1f, RigidbodyType2D::Dynamic);
+        auto* rb = ball->GetComponent<Rigidbody2D>();
+        rb->SetGravityScale(0);
+        rb->SetVelocity({90, 0});  // 1.8 units per step, far more than the wall's width
+        GameObject* shot = nullptr;
+        if (c.triggerNearby) {
+            shot = Circle("shot", {-3, 20}, 0.1f, RigidbodyType2D::Dynamic, true);
+            auto* srb = shot->GetComponent<Rigidbody2D>();
+            srb->SetGravityScale(0);
+            srb->SetVelocity({90, 0});
+            srb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
+        }
+        Steps(c.discreteStepsFirst);
+        ASSERT_LT(ball->transform().position().x, 0);
+        if (c.continuous) rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
+        Steps(6);
+        if (c.stopped)
+            EXPECT_LT(ball->transform().position().x, 0) << "went through the wall";
+        else
+            EXPECT_GT(ball->transform().position().x, 3) << "a discrete body was swept";
+        Destroy(wall);
+        Destroy(ball);
+        if (shot) Destroy(shot);
+        Steps(1);
+    }
+}
