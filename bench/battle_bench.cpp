@@ -90,8 +90,9 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
 struct Run {
     std::vector<double> frameUs;
     double wall = 0;
-    double bareStepUs = 0;      // median of the timed copies
-    double bareStepMeanUs = 0;  // their mean, to set beside the mean frame
+    double bareStepUs = 0;          // median of the timed copies
+    double bareStepMeanUs = 0;      // their mean, to set beside the mean frame
+    double inBattleStepMeanUs = 0;  // Box2D's own timing of the battle's steps (profiled runs)
     int bodies = 0;
     double stepsPerFrame = 0;
     double peakRssMb = 0;
@@ -103,7 +104,9 @@ double PeakRssMb() {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-Run Battle(double seconds, bool draw, uint32_t seed) {
+// With `profile`, Box2D times each of the battle's own steps (its timers read the clock only
+// then, and cost the frame a little): the step as the battle runs it, caches and all.
+Run Battle(double seconds, bool draw, uint32_t seed, bool profile = false) {
     Run out;
     // Frames that are not drawn show no effects, as in the game's own headless runs.
     Engine engine{EngineConfig{.virtualClock = true, .seed = seed, .visualEffects = draw}};
@@ -115,18 +118,27 @@ Run Battle(double seconds, bool draw, uint32_t seed) {
     app::StartAutoplay(seed);
     engine.System<RenderSystem>().SetDrawEveryFrame(draw);
     std::vector<double> bare;
+    PhysicsWorld::SetBox2DProfiling(profile);
+    double inBattleUs = 0;
+    int inBattleSteps = 0;
     auto start = Clock::now();
     uint64_t steps0 = 0;
     int frames = static_cast<int>(seconds / engine.config().virtualFrameDt);
     double fixed0 = engine.fixedTime();
     for (int i = 0; i < frames; ++i) {
+        const double fixedBefore = engine.fixedTime();
         auto t0 = Clock::now();
         engine.Frame();
         out.frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        // A frame holds one fixed step at most here (60 frames a second, 50 steps).
+        if (profile && engine.fixedTime() > fixedBefore) {
+            inBattleUs += 1000.0 * PhysicsWorld::Current().b2world().GetProfile().step;
+            ++inBattleSteps;
+        }
         // Every second of battle: a fresh copy of the same bodies on a bare world. One untimed step
         // finds its contacts (the engine's world has them already), then a few steps are timed;
         // more would let the copy settle and step cheaper than the battle ever does.
-        if (!draw && i > 0 && i % 60 == 0) {
+        if (!draw && !profile && i > 0 && i % 60 == 0) {
             auto copy = CopyWorld(PhysicsWorld::Current().b2world());
             out.bodies = copy->GetBodyCount();
             copy->Step(0.02f, 8, 3);
@@ -141,6 +153,8 @@ Run Battle(double seconds, bool draw, uint32_t seed) {
     out.stepsPerFrame = (engine.fixedTime() - fixed0) / engine.fixedDeltaTime / std::max(1, frames);
     out.bareStepUs = bare.empty() ? 0 : Percentile(bare, 0.5);
     for (double v : bare) out.bareStepMeanUs += v / static_cast<double>(bare.size());
+    out.inBattleStepMeanUs = inBattleSteps > 0 ? inBattleUs / inBattleSteps : 0;
+    PhysicsWorld::SetBox2DProfiling(false);
     out.peakRssMb = PeakRssMb();
     return out;
 }
@@ -168,6 +182,9 @@ int main(int argc, char** argv) {
     Run drawn = Battle(seconds, true, 1);
     PreferenceStore::SetCurrent(nullptr);
     std::filesystem::remove_all(dir);
+    Run profiled = Battle(seconds, false, 1, true);
+    PreferenceStore::SetCurrent(nullptr);
+    std::filesystem::remove_all(dir);
 
     // The bare step is timed against the engine's mean frame: the fixed steps fall on some frames
     // and not others, so a median frame would hide them.
@@ -189,16 +206,18 @@ int main(int argc, char** argv) {
                "{{\"battle_seconds\":{:.0f},\"sim_frame_us\":{{\"mean\":{:.1f},\"median\":{:.1f},"
                "\"p99\":{:.1f}}},\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_frame\":{:.3f},"
                "\"ratio_frame_to_bare_step\":{:.2f},\"bare_b2world_step_mean_us\":{:.1f},"
-               "\"ratio_mean_frame_to_mean_bare_step\":{:.2f},\"sim_seconds_per_wall_second\":{:.1f},"
+               "\"ratio_mean_frame_to_mean_bare_step\":{:.2f},\"in_battle_b2world_step_mean_us\":{:.1f},"
+               "\"sim_seconds_per_wall_second\":{:.1f},"
                "\"peak_rss_undrawn_mb\":{:.1f},\"drawn_1280x590_frame_us\":{{\"median\":{:.1f},"
                "\"p99\":{:.1f},\"p999\":{:.1f},\"max\":{:.1f},\"worst_to_median\":{:.2f},"
                "\"first_frame\":{:.1f},\"worst_after_first\":{:.1f},\"worst_after_first_to_median\":{:.2f}}},"
                "\"peak_rss_drawn_mb\":{:.1f}}}",
                seconds, mean, Percentile(sim.frameUs, 0.5), Percentile(sim.frameUs, 0.99), sim.bareStepUs,
                sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0, sim.bareStepMeanUs,
-               bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, sim.wall > 0 ? seconds / sim.wall : 0,
-               sim.peakRssMb, drawnMed, Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999),
-               drawnMax, drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.frameUs.empty() ? 0 : drawn.frameUs[0],
+               bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, profiled.inBattleStepMeanUs,
+               sim.wall > 0 ? seconds / sim.wall : 0, sim.peakRssMb, drawnMed,
+               Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999), drawnMax,
+               drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.frameUs.empty() ? 0 : drawn.frameUs[0],
                drawnMaxLater, drawnMed > 0 ? drawnMaxLater / drawnMed : 0, drawn.peakRssMb)
         << std::endl;
     return 0;
