@@ -48,6 +48,10 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
         d.linearVelocity = b->GetLinearVelocity();
         d.angularVelocity = b->GetAngularVelocity();
         d.gravityScale = b->GetGravityScale();
+        d.linearDamping = b->GetLinearDamping();
+        d.angularDamping = b->GetAngularDamping();
+        d.fixedRotation = b->IsFixedRotation();
+        d.allowSleep = b->IsSleepingAllowed();
         d.bullet = b->IsBullet();
         d.enabled = b->IsEnabled();
         d.awake = b->IsAwake();
@@ -70,17 +74,35 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
     for (b2Joint* j = src.GetJointList(); j; j = j->GetNext()) {
         b2Body* a = map[j->GetBodyA()];
         b2Body* b = map[j->GetBodyB()];
+        // Anchors, rest angles, limits and motors as the battle made them: a joint re-made at its
+        // current angle would sit inside its limits and cost the copy less than the battle.
         if (j->GetType() == e_revoluteJoint) {
             auto* r = static_cast<b2RevoluteJoint*>(j);
             b2RevoluteJointDef d;
-            d.Initialize(a, b, r->GetAnchorA());
+            d.bodyA = a;
+            d.bodyB = b;
+            d.localAnchorA = r->GetLocalAnchorA();
+            d.localAnchorB = r->GetLocalAnchorB();
+            d.referenceAngle = r->GetReferenceAngle();
+            d.collideConnected = r->GetCollideConnected();
             d.enableLimit = r->IsLimitEnabled();
             d.lowerAngle = r->GetLowerLimit();
             d.upperAngle = r->GetUpperLimit();
+            d.enableMotor = r->IsMotorEnabled();
+            d.motorSpeed = r->GetMotorSpeed();
+            d.maxMotorTorque = r->GetMaxMotorTorque();
             dst->CreateJoint(&d);
         } else if (j->GetType() == e_weldJoint) {
+            auto* w = static_cast<b2WeldJoint*>(j);
             b2WeldJointDef d;
-            d.Initialize(a, b, j->GetAnchorA());
+            d.bodyA = a;
+            d.bodyB = b;
+            d.localAnchorA = w->GetLocalAnchorA();
+            d.localAnchorB = w->GetLocalAnchorB();
+            d.referenceAngle = w->GetReferenceAngle();
+            d.collideConnected = w->GetCollideConnected();
+            d.stiffness = w->GetStiffness();
+            d.damping = w->GetDamping();
             dst->CreateJoint(&d);
         }
     }
