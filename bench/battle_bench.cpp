@@ -201,12 +201,17 @@ int main(int argc, char** argv) {
     Run sim = Battle(seconds, false, 1);
     PreferenceStore::SetCurrent(nullptr);
     std::filesystem::remove_all(dir);
-    Run drawn = Battle(seconds, true, 1);
-    PreferenceStore::SetCurrent(nullptr);
-    std::filesystem::remove_all(dir);
-    Run profiled = Battle(seconds, false, 1, true);
-    PreferenceStore::SetCurrent(nullptr);
-    std::filesystem::remove_all(dir);
+    // QM_BATTLE_BENCH_UNDRAWN=1 runs the undrawn battle alone (for a profiler).
+    const bool undrawnOnly = std::getenv("QM_BATTLE_BENCH_UNDRAWN") != nullptr;
+    Run drawn, profiled;
+    if (!undrawnOnly) {
+        drawn = Battle(seconds, true, 1);
+        PreferenceStore::SetCurrent(nullptr);
+        std::filesystem::remove_all(dir);
+        profiled = Battle(seconds, false, 1, true);
+        PreferenceStore::SetCurrent(nullptr);
+        std::filesystem::remove_all(dir);
+    }
 
     // The bare step is timed against the engine's mean frame: the fixed steps fall on some frames
     // and not others, so a median frame would hide them.
