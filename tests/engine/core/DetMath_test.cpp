@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using namespace qm;
@@ -187,4 +188,40 @@ TEST(DetMath, FloatNamesRoundLikeTheDoubleFunctions) {
         EXPECT_TRUE(std::isnan(s) && std::isnan(c) && std::isnan(detmath::SinF(bad)));
     }
     EXPECT_TRUE(std::signbit(detmath::SinF(-0.0f)));
+}
+
+// The kept answers belong to each thread and start empty: on a new thread, the first asks of angles
+// whose bits an empty slot could pass for, and the asks again, get the bits of the double functions.
+TEST(DetMath, KeptAnswersStartEmptyOnEveryThread) {
+    auto bitsOf = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    auto fromBits = [](uint32_t u) {
+        float f;
+        std::memcpy(&f, &u, sizeof f);
+        return f;
+    };
+    const float xs[] = {
+        fromBits(0xffffffffu), fromBits(0x7fc00000u), 0.0f, -0.0f, fromBits(1), 1.0f, -3.1415927f};
+    std::vector<uint32_t> got;
+    std::thread([&] {
+        for (int pass = 0; pass < 2; ++pass)  // a miss, then a hit
+            for (float x : xs) {
+                float s = 0, c = 0;
+                detmath::SinCosF(x, s, c);
+                got.push_back(bitsOf(s));
+                got.push_back(bitsOf(c));
+            }
+    }).join();
+    ASSERT_EQ(got.size(), 4 * std::size(xs));
+    for (size_t i = 0; i < got.size(); i += 2) {
+        const float x = xs[(i / 2) % std::size(xs)];
+        SCOPED_TRACE(bitsOf(x));
+        double ds = 0, dc = 0;
+        detmath::SinCos(x, ds, dc);
+        EXPECT_EQ(got[i], bitsOf(static_cast<float>(ds)));
+        EXPECT_EQ(got[i + 1], bitsOf(static_cast<float>(dc)));
+    }
 }
