@@ -20,3 +20,6 @@ message(STATUS "Box2D: ${QM_BOX2D_PREFIX}")
 # A changed recipe, or a cache emptied under the build tree, configures again.
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
   "${CMAKE_SOURCE_DIR}/tools/box2d/build.sh" "${QM_BOX2D_PREFIX}/lib/libbox2d.a")
+# Box2D's calls to sinf, cosf, sincosf and atan2f are answered by engine/core/DetMath.cpp, never by
+# the C library: listed after Box2D, the core library is searched for them in every link.
+set_property(TARGET box2d::box2d APPEND PROPERTY INTERFACE_LINK_LIBRARIES qm_engine_core)

@@ -39,32 +39,46 @@ LIST
 fi
 APT_OPTS=(-q -o "Dir::Etc::SourceList=$APT_DIR/sources.list" -o Dir::Etc::SourceParts=/nonexistent
   -o "Dir::State::Lists=$APT_DIR/lists" -o "Dir::Cache=$APT_DIR/cache" -o APT::Sandbox::User=root)
-if ! ls "$APT_DIR/lists/"*Sources* >/dev/null 2>&1; then
+read_lists() {
   log "reading Debian's source package lists"
-  if ! apt-get "${APT_OPTS[@]}" update >&2; then
+  # apt-get update only warns when a list cannot be fetched: the lists themselves tell.
+  if ! apt-get "${APT_OPTS[@]}" update >&2 || ! ls "$APT_DIR/lists/"*Sources* >/dev/null 2>&1; then
     log "cannot read Debian's source package lists (no network, or deb.debian.org unreachable)."
     log "The game links only a Box2D built from Debian's source; nothing was built."
     exit 1
   fi
-fi
-version=$(apt-cache "${APT_OPTS[@]}" showsrc box2d 2>/dev/null | awk '/^Version:/ {print $2; exit}')
-[ -n "$version" ] || { log "Debian's source lists have no box2d"; exit 1; }
+}
+# The version the lists name, and the prefix of this recipe for it.
+resolve() {
+  version=$(apt-cache "${APT_OPTS[@]}" showsrc box2d 2>/dev/null | awk '/^Version:/ {print $2; exit}') || true
+  [ -n "$version" ] || { log "Debian's source lists have no box2d"; exit 1; }
+  KEY=$( (echo "box2d=$version $variant $FLAGS"; "$CXX" --version | sed -n 1p; cat "$0") | sha256sum | cut -c1-16)
+  PREFIX=$CACHE/box2d-$KEY
+  SRC=$CACHE/box2d-src/$KEY
+}
+fetch() {
+  rm -rf "$SRC" "$PREFIX"
+  mkdir -p "$SRC"
+  log "fetching the source of box2d $version"
+  (cd "$SRC" && apt-get "${APT_OPTS[@]}" source --download-only "box2d=$version" >"$SRC/fetch.log" 2>&1)
+}
 
-KEY=$( (echo "box2d=$version $variant $FLAGS"; "$CXX" --version | head -1; cat "$0") | sha256sum | cut -c1-16)
-PREFIX=$CACHE/box2d-$KEY
+ls "$APT_DIR/lists/"*Sources* >/dev/null 2>&1 || read_lists
+resolve
 if [ -f "$PREFIX/.complete" ]; then
   echo "$PREFIX"
   exit 0
 fi
-
-SRC=$CACHE/box2d-src/$KEY
-rm -rf "$SRC" "$PREFIX"
-mkdir -p "$SRC"
-log "fetching the source of box2d $version"
-if ! (cd "$SRC" && apt-get "${APT_OPTS[@]}" source --download-only "box2d=$version" >"$SRC/fetch.log" 2>&1); then
-  cat "$SRC/fetch.log" >&2
-  log "cannot download the source of box2d $version; nothing was built."
-  exit 1
+# Lists read long ago may name a version the archive no longer has.
+if ! fetch; then
+  read_lists
+  resolve
+  [ -f "$PREFIX/.complete" ] && { echo "$PREFIX"; exit 0; }
+  if ! fetch; then
+    cat "$SRC/fetch.log" >&2
+    log "cannot download the source of box2d $version; nothing was built."
+    exit 1
+  fi
 fi
 dpkg-source -x "$SRC"/box2d_*.dsc "$SRC/box2d" >"$SRC/unpack.log" 2>&1 || { cat "$SRC/unpack.log" >&2; exit 1; }
 
