@@ -15,6 +15,8 @@ execute_process(
 if(NOT qm_box2d_rc EQUAL 0 OR NOT EXISTS "${QM_BOX2D_PREFIX}/.complete")
   message(FATAL_ERROR "Box2D could not be built from Debian's source (tools/box2d/build.sh says why above)")
 endif()
+# Found again at every configure: a remembered box2d_DIR would keep an older recipe's prefix.
+unset(box2d_DIR CACHE)
 find_package(box2d 2.4 CONFIG REQUIRED PATHS "${QM_BOX2D_PREFIX}" NO_DEFAULT_PATH)
 message(STATUS "Box2D: ${QM_BOX2D_PREFIX}")
 # A changed recipe, or a cache emptied under the build tree, configures again.

@@ -18,7 +18,7 @@ log() { echo "box2d: $*" >&2; }
 # No contraction: a fused multiply-add rounds once where other CPUs round twice, and a battle must
 # come out the same on all of them. No -ffast-math for the same reason.
 case "$variant" in
-  release) FLAGS="-O2 -DNDEBUG -ffp-contract=off" ;;
+  release) FLAGS="-O3 -DNDEBUG -ffp-contract=off" ;;
   checked) FLAGS="-O2 -ffp-contract=off" ;;
   *) log "unknown variant '$variant' (release or checked)"; exit 2 ;;
 esac
