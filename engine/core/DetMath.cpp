@@ -147,7 +147,7 @@ bool InShortRange(float xf) {
 }
 
 // Reduce without its shortcut below pi/4, for |x| <= kReduceLimit: there n comes out 0 and the
-// same steps leave r = x, bit for bit (signed zero included).
+// same steps leave r = x, bit for bit.
 int ReduceShort(double x, double& r) {
     const double n = (x * kTwoOverPi + 0x1.8p52) - 0x1.8p52;
     r = ((x - n * kPio2_1) - n * kPio2_2) - n * kPio2_3;
