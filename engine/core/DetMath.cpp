@@ -118,14 +118,40 @@ double ShortCos(double r) {
 }
 
 // The short series and the full one differ by less than 2^-35 of the result. Where no point
-// halfway between two floats lies within this margin of the short result, both round to the same
-// float; otherwise (a few in a thousand) the full series decides.
-constexpr double kFloatMargin = 0x1p-33;
+// halfway between two floats lies within 2^20 units in the last place of the short result (at least
+// 2^-33 of it), both round to the same float; otherwise (about one in a hundred) the full series
+// decides. A float keeps the top 24 of a double's 53 significant bits, so the low 29 read 2^28
+// exactly halfway between two floats: the distance is in the bits, without rounding anything.
+// For results of at least 2^-126, where a float has all of its 24 bits.
+constexpr uint64_t kHalfway = uint64_t{1} << 28;
+constexpr uint64_t kFloatMarginUlps = uint64_t{1} << 20;
 
-bool RoundsAlike(double d, float& f) {
-    const double m = Fabs(d) * kFloatMargin;
-    f = static_cast<float>(d);
-    return static_cast<float>(d - m) == f && static_cast<float>(d + m) == f;
+bool RoundsAlike(double d) {
+    uint64_t u;
+    __builtin_memcpy(&u, &d, sizeof u);
+    // Unsigned: also true below the window.
+    return (u & ((kHalfway << 1) - 1)) - (kHalfway - kFloatMarginUlps) > 2 * kFloatMarginUlps;
+}
+
+// 2^-126 <= |x| <= kReduceLimit as the float's bits say it (false for NaN too). There sine and
+// cosine are at least 2^-126 and the short series serves; zero and subnormal angles take the full
+// one.
+constexpr uint32_t kNormalFloatBits = 0x00800000u;  // 2^-126
+constexpr uint32_t kReduceLimitBits = 0x49742400u;  // 1e6f
+static_assert(kReduceLimit == 1.0e6);
+
+bool InShortRange(float xf) {
+    uint32_t bits;
+    __builtin_memcpy(&bits, &xf, sizeof bits);
+    return (bits & 0x7fffffffu) - kNormalFloatBits <= kReduceLimitBits - kNormalFloatBits;
+}
+
+// Reduce without its shortcut below pi/4, for |x| <= kReduceLimit: there n comes out 0 and the
+// same steps leave r = x, bit for bit.
+int ReduceShort(double x, double& r) {
+    const double n = (x * kTwoOverPi + 0x1.8p52) - 0x1.8p52;
+    r = ((x - n * kPio2_1) - n * kPio2_2) - n * kPio2_3;
+    return static_cast<int>(static_cast<long long>(n) & 3);
 }
 
 }  // namespace
@@ -155,49 +181,67 @@ void SinCos(double x, double& s, double& c) {
 }
 
 namespace {
-void SinCosFloat(float xf, float& s, float& c) {
-    const double x = xf;
-    if (Fabs(x) <= kReduceLimit) {  // false for NaN too
-        double r;
-        const int q = Reduce(x, r);
-        const double sr = ShortSin(r), cr = ShortCos(r);
-        const double ds = (q & 1) ? cr : sr, dc = (q & 1) ? sr : cr;
-        if (RoundsAlike((q & 2) ? -ds : ds, s) && RoundsAlike((q == 1 || q == 2) ? -dc : dc, c)) return;
-    }
+// Rounding to nearest is the same on both sides of zero, so signs are put on after rounding.
+float Signed(float f, bool negative) { return negative ? -f : f; }
+
+// Both by the short series where they round safely (as the full series would); false where the
+// full series must decide.
+bool SinCosShort(float xf, float& s, float& c) {
+    if (!InShortRange(xf)) return false;
+    double r;
+    const int q = ReduceShort(xf, r);
+    const double sr = ShortSin(r), cr = ShortCos(r);
+    const double ds = (q & 1) ? cr : sr, dc = (q & 1) ? sr : cr;
+    if (!RoundsAlike(ds) || !RoundsAlike(dc)) return false;
+    s = Signed(static_cast<float>(ds), q & 2);
+    c = Signed(static_cast<float>(dc), (q + 1) & 2);
+    return true;
+}
+
+void SinCosFull(float xf, float& s, float& c) {
     double ds, dc;
-    SinCos(x, ds, dc);
+    SinCos(xf, ds, dc);
     s = static_cast<float>(ds);
     c = static_cast<float>(dc);
 }
 
 // The physics asks again and again for the same few angles (bodies at rest, the ground at 0, a
 // joint's bodies once per solver pass): the last answers, by the angle's bits. Per thread, as the
-// C library's names serve every thread. A thousand slots keep about four in five asks a hit.
+// C library's names serve every thread. A thousand slots keep about two in three asks a hit.
 struct SinCosEntry {
-    uint32_t key = 0;  // the angle's bits + 1; 0 is empty (the bits of no angle kept here)
-    float s = 0, c = 0;
+    // Empty slots hold the bits of a NaN with the answer to every NaN, so they need no test of
+    // their own.
+    uint32_t key = 0xffffffffu;
+    float s = __builtin_nanf(""), c = __builtin_nanf("");
 };
 constexpr int kSinCosSlotBits = 10;
 thread_local SinCosEntry t_sinCos[1 << kSinCosSlotBits];
 
-// Out of line and called last, so that a hit saves no registers.
+// The misses, out of line and called last so that a hit saves no registers; the rare full series
+// in a function of its own, so that the short way saves none either.
+[[gnu::noinline]] void SinCosMissFull(float xf, uint32_t bits, SinCosEntry& e, float& s, float& c) {
+    float fs, fc;
+    SinCosFull(xf, fs, fc);
+    e = {bits, fs, fc};
+    s = fs;
+    c = fc;
+}
+
 [[gnu::noinline]] void SinCosMiss(float xf, uint32_t bits, SinCosEntry& e, float& s, float& c) {
-    SinCosFloat(xf, e.s, e.c);
-    e.key = bits + 1;
-    s = e.s;
-    c = e.c;
+    float fs, fc;
+    if (!SinCosShort(xf, fs, fc)) [[unlikely]]
+        return SinCosMissFull(xf, bits, e, s, c);
+    e = {bits, fs, fc};
+    s = fs;
+    c = fc;
 }
 }  // namespace
 
 void SinCosF(float xf, float& s, float& c) {
     uint32_t bits;
     __builtin_memcpy(&bits, &xf, sizeof bits);
-    if (bits == 0xffffffffu) [[unlikely]] {  // a NaN, whose key would read as empty
-        SinCosFloat(xf, s, c);
-        return;
-    }
     SinCosEntry& e = t_sinCos[(bits * 2654435761u) >> (32 - kSinCosSlotBits)];
-    if (e.key != bits + 1) [[unlikely]]
+    if (e.key != bits) [[unlikely]]
         return SinCosMiss(xf, bits, e, s, c);
     s = e.s;
     c = e.c;
@@ -205,27 +249,23 @@ void SinCosF(float xf, float& s, float& c) {
 
 float SinF(float xf) {
     if (xf == 0) return xf;
-    const double x = xf;
-    if (Fabs(x) <= kReduceLimit) {
+    if (InShortRange(xf)) {
         double r;
-        const int q = Reduce(x, r);
+        const int q = ReduceShort(xf, r);
         const double d = (q & 1) ? ShortCos(r) : ShortSin(r);
-        float f;
-        if (RoundsAlike((q & 2) ? -d : d, f)) return f;
+        if (RoundsAlike(d)) return Signed(static_cast<float>(d), q & 2);
     }
-    return static_cast<float>(Sin(x));
+    return static_cast<float>(Sin(xf));
 }
 
 float CosF(float xf) {
-    const double x = xf;
-    if (Fabs(x) <= kReduceLimit) {
+    if (InShortRange(xf)) {
         double r;
-        const int q = Reduce(x, r);
+        const int q = ReduceShort(xf, r);
         const double d = (q & 1) ? ShortSin(r) : ShortCos(r);
-        float f;
-        if (RoundsAlike((q == 1 || q == 2) ? -d : d, f)) return f;
+        if (RoundsAlike(d)) return Signed(static_cast<float>(d), (q + 1) & 2);
     }
-    return static_cast<float>(Cos(x));
+    return static_cast<float>(Cos(xf));
 }
 
 double Sin(double x) {

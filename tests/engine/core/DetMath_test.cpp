@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <thread>
 #include <vector>
 
 using namespace qm;
@@ -25,6 +26,18 @@ long double Tanl(long double x) { return tanl(x); }
 long double Atanl(long double x) { return atanl(x); }
 long double Asinl(long double x) { return asinl(x); }
 long double Acosl(long double x) { return acosl(x); }
+
+uint32_t BitsOf(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+
+float FromBits(uint32_t u) {
+    float f;
+    std::memcpy(&f, &u, sizeof f);
+    return f;
+}
 
 }  // namespace
 
@@ -148,22 +161,12 @@ TEST(DetMath, TheCLibraryNamesAreOurs) {
 // (nearly every float hits the fast path, a few in a thousand the full series, and the strides
 // make many angles share a kept slot), at its ends and past them.
 TEST(DetMath, FloatNamesRoundLikeTheDoubleFunctions) {
-    auto bitsOf = [](float f) {
-        uint32_t u;
-        std::memcpy(&u, &f, sizeof u);
-        return u;
-    };
-    auto fromBits = [](uint32_t u) {
-        float f;
-        std::memcpy(&f, &u, sizeof f);
-        return f;
-    };
     std::vector<float> xs;
-    const uint32_t top = bitsOf(2e6f);
-    for (uint32_t u = 0; u < top; u += 997) xs.push_back(fromBits(u));
-    for (uint32_t u = bitsOf(0.7f); u < bitsOf(0.9f); u += 7) xs.push_back(fromBits(u));  // round pi/4
+    const uint32_t top = BitsOf(2e6f);
+    for (uint32_t u = 0; u < top; u += 997) xs.push_back(FromBits(u));
+    for (uint32_t u = BitsOf(0.7f); u < BitsOf(0.9f); u += 7) xs.push_back(FromBits(u));  // round pi/4
     for (float edge : {1e6f, 0x1.fffffep-1f, 0x1p-149f, 0x1p-126f, 3.1415927f, 1.5707964f})
-        for (int d = -3; d <= 3; ++d) xs.push_back(fromBits(bitsOf(edge) + static_cast<uint32_t>(d)));
+        for (int d = -3; d <= 3; ++d) xs.push_back(FromBits(BitsOf(edge) + static_cast<uint32_t>(d)));
     int wrong = 0;
     for (size_t i = 0; i < xs.size(); ++i)
         for (float x : {xs[i], -xs[i], xs[i / 2]}) {  // the halves ask again for earlier angles
@@ -173,18 +176,44 @@ TEST(DetMath, FloatNamesRoundLikeTheDoubleFunctions) {
             detmath::SinCos(x, ds, dc);
             const float ws = static_cast<float>(ds), wc = static_cast<float>(dc);
             const float sinf = static_cast<float>(detmath::Sin(x));
-            if ((bitsOf(s) != bitsOf(ws) || bitsOf(c) != bitsOf(wc) ||
-                 bitsOf(detmath::SinF(x)) != bitsOf(sinf) || bitsOf(detmath::CosF(x)) != bitsOf(wc)) &&
+            if ((BitsOf(s) != BitsOf(ws) || BitsOf(c) != BitsOf(wc) ||
+                 BitsOf(detmath::SinF(x)) != BitsOf(sinf) || BitsOf(detmath::CosF(x)) != BitsOf(wc)) &&
                 ++wrong < 5)
                 ADD_FAILURE() << std::hexfloat << "x = " << x << ": sin " << s << " / " << ws << ", cos " << c
                               << " / " << wc;
         }
     EXPECT_EQ(wrong, 0);
     for (float bad : {std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN(),
-                      fromBits(0xffffffffu)}) {
+                      FromBits(0xffffffffu)}) {
         float s = 0, c = 0;
         detmath::SinCosF(bad, s, c);
         EXPECT_TRUE(std::isnan(s) && std::isnan(c) && std::isnan(detmath::SinF(bad)));
     }
     EXPECT_TRUE(std::signbit(detmath::SinF(-0.0f)));
+}
+
+// The kept answers belong to each thread and start empty: on a new thread, the first asks of angles
+// whose bits an empty slot could pass for, and the asks again, get the bits of the double functions.
+TEST(DetMath, KeptAnswersStartEmptyOnEveryThread) {
+    const float xs[] = {
+        FromBits(0xffffffffu), FromBits(0x7fc00000u), 0.0f, -0.0f, FromBits(1), 1.0f, -3.1415927f};
+    std::vector<uint32_t> got;
+    std::thread([&] {
+        for (int pass = 0; pass < 2; ++pass)  // a miss, then a hit
+            for (float x : xs) {
+                float s = 0, c = 0;
+                detmath::SinCosF(x, s, c);
+                got.push_back(BitsOf(s));
+                got.push_back(BitsOf(c));
+            }
+    }).join();
+    ASSERT_EQ(got.size(), 4 * std::size(xs));
+    for (size_t i = 0; i < got.size(); i += 2) {
+        const float x = xs[(i / 2) % std::size(xs)];
+        SCOPED_TRACE(BitsOf(x));
+        double ds = 0, dc = 0;
+        detmath::SinCos(x, ds, dc);
+        EXPECT_EQ(got[i], BitsOf(static_cast<float>(ds)));
+        EXPECT_EQ(got[i + 1], BitsOf(static_cast<float>(dc)));
+    }
 }
