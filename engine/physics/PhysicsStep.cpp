@@ -141,8 +141,8 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
 void PhysicsWorld::Impl::PreStep(float dt) {
     FlushOrphans();
     RetryPendingJoints();
-    // Nothing below moves a transform, so each one's pose is composed once.
-    stepPoses.Clear();
+    // Nothing below moves a transform, so each one's pose is checked once.
+    stepPoses.Begin();
     continuousBodies = 0;
 
     for (size_t i = 0; i < bodies.size(); ++i) {
@@ -254,7 +254,13 @@ void PhysicsWorld::Impl::PostStep(float dt) {
         Vec2 pos = FromB2(b->GetPosition());
         float rot = b->GetAngle() * kRad2Deg;
         if (pos == rt.lastPos && std::fabs(detail::Wrap180(rot - rt.lastRot)) < 1e-6f) continue;
-        detail::WritePose(rb.transform(), pos, rot);
+        Transform& t = rb.transform();
+        if (const Transform* parent = t.parent())
+            detail::WritePose(t, stepPoses.Get(*parent), pos, rot);
+        else
+            detail::WritePose(t, pos, rot);
+        // Parents come first: a child below finds its parent's new pose.
+        stepPoses.Moved(t);
         rt.lastPos = pos;
         rt.lastRot = rot;
     }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/core/GameObject.h"
@@ -62,55 +63,129 @@ WorldPose PoseOf(const Transform& t) {
     return w;
 }
 
+namespace {
+// Entries of transforms that are gone are dropped by starting afresh now and then.
+constexpr uint32_t kBeginsPerClear = 1024;
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+}  // namespace
+
+PoseCache::PoseCache() = default;
+PoseCache::~PoseCache() = default;
+
 void PoseCache::Clear() {
-    poses_.clear();
+    count_ = 0;
     if (++g_poseGeneration == 0) ++g_poseGeneration;  // 0 marks a transform never seen
     generation_ = g_poseGeneration;
+    check_ = 1;
+    stamps_ = 0;
+    begins_ = 0;
 }
 
-const WorldPose* PoseCache::Find(const Transform* t) const {
-    const uint64_t tag = t->poseSlot_.tag;
-    if (generation_ == 0 || static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
-    return &poses_[static_cast<uint32_t>(tag)];
+void PoseCache::Begin() {
+    if (generation_ == 0 || ++begins_ >= kBeginsPerClear) Clear();
+    ++check_;
 }
 
-void PoseCache::Put(const Transform* t, const WorldPose& p) {
-    if (generation_ == 0) Clear();
-    t->poseSlot_.tag = (static_cast<uint64_t>(generation_) << 32) | static_cast<uint32_t>(poses_.size());
-    poses_.push_back(p);
+PoseCache::Entry* PoseCache::Find(const Transform& t) {
+    const uint64_t tag = t.poseSlot_.tag;
+    if (static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
+    const auto i = static_cast<uint32_t>(tag);
+    return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
 }
 
-WorldPose PoseCache::Get(const Transform& t) {
-    if (const WorldPose* hit = Find(&t)) return *hit;
-    const Transform* chain[kMaxChain];
+PoseCache::Entry& PoseCache::Add(const Transform& t) {
+    const uint32_t i = count_++;
+    if ((i >> kBlockBits) == blocks_.size()) blocks_.push_back(std::make_unique<Entry[]>(1u << kBlockBits));
+    t.poseSlot_.tag = (static_cast<uint64_t>(generation_) << 32) | i;
+    Entry& e = blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
+    e = Entry{};
+    e.self = &t;
+    return e;
+}
+
+void PoseCache::Moved(const Transform& t) {
+    // Levels are kept only below kept levels: the walk stops where nothing was kept.
+    stack_.assign(1, &t);
+    while (!stack_.empty()) {
+        const Transform* x = stack_.back();
+        stack_.pop_back();
+        Entry* e = Find(*x);
+        if (!e) continue;
+        e->checked = 0;
+        for (const auto& child : x->children_) stack_.push_back(&child->transform());
+    }
+}
+
+const WorldPose& PoseCache::Get(const Transform& t) {
+    if (generation_ == 0) Begin();
+    // Up to the first level found current since the last change, or to the root.
+    Entry* chain[kMaxChain];
     int n = 0;
-    WorldPose w;
-    bool known = false;
-    for (const Transform* p = t.parent(); p; p = p->parent()) {
-        if (const WorldPose* hit = Find(p)) {
-            w = *hit;
-            known = true;
+    const Entry* above = nullptr;
+    const Transform* p = &t;
+    for (; p; p = p->parent_ ? &p->parent_->transform() : nullptr) {
+        Entry* e = Find(*p);
+        if (e && e->checked == check_) {
+            above = e;
             break;
         }
-        if (n == kMaxChain - 1) return DeepPose(t);
-        chain[n++] = p;
-    }
-    if (!known) {
-        if (n == 0) {
-            w = RootPose(t);
-            Put(&t, w);
-            return w;
+        if (n == kMaxChain) {
+            deep_ = DeepPose(t);
+            return deep_;
         }
-        w = RootPose(*chain[--n]);
-        Put(chain[n], w);
+        chain[n++] = e ? e : &Add(*p);
     }
+    if (n == 0) return above->pose;
+    if (above && above->pose.depth + n >= kMaxChain) {
+        deep_ = DeepPose(t);
+        return deep_;
+    }
+    // Down again: keep each level that is as it was, make the others.
+    const Transform* xp = p;
     for (int i = n - 1; i >= 0; --i) {
-        Extend(w, *chain[i]);
-        Put(chain[i], w);
+        Entry& e = *chain[i];
+        const Transform& x = *e.self;
+        const uint32_t parentStamp = above ? above->stamp : 0;
+        // The turn first: it is what animation changes most.
+        if (e.local[0] != Bits(x.localRotation) || e.local[1] != Bits(x.localPosition.x) ||
+            e.local[2] != Bits(x.localPosition.y) || e.local[3] != Bits(x.localScale.x) ||
+            e.local[4] != Bits(x.localScale.y) || e.parentStamp != parentStamp || e.parent != xp ||
+            e.stamp == 0) {
+            if (above) {
+                e.pose = above->pose;
+                Extend(e.pose, x);
+            } else {
+                e.pose = RootPose(x);
+            }
+            e.parent = xp;
+            e.local[0] = Bits(x.localRotation);
+            e.local[1] = Bits(x.localPosition.x);
+            e.local[2] = Bits(x.localPosition.y);
+            e.local[3] = Bits(x.localScale.x);
+            e.local[4] = Bits(x.localScale.y);
+            e.stamp = ++stamps_;
+            e.parentStamp = parentStamp;
+        }
+        e.checked = check_;
+        above = &e;
+        xp = &x;
     }
-    Extend(w, t);
-    Put(&t, w);
-    return w;
+    return above->pose;
+}
+
+void WritePose(Transform& t, const WorldPose& parentPose, Vec2 pos, float rotDeg) {
+    const WorldPose& pp = parentPose;
+    Vec2 l = pp.m.Inverse().Apply(pos);
+    t.localPosition.x = l.x;
+    t.localPosition.y = l.y;
+    float rel = rotDeg - pp.rot;
+    bool mirrored = pp.m.a * pp.m.d - pp.m.b * pp.m.c < 0;
+    t.localRotation = Wrap180(mirrored ? -rel : rel);
 }
 
 void WritePose(Transform& t, Vec2 pos, float rotDeg) {
@@ -121,13 +196,7 @@ void WritePose(Transform& t, Vec2 pos, float rotDeg) {
         t.localRotation = Wrap180(rotDeg);
         return;
     }
-    WorldPose pp = PoseOf(*parent);
-    Vec2 l = pp.m.Inverse().Apply(pos);
-    t.localPosition.x = l.x;
-    t.localPosition.y = l.y;
-    float rel = rotDeg - pp.rot;
-    bool mirrored = pp.m.a * pp.m.d - pp.m.b * pp.m.c < 0;
-    t.localRotation = Wrap180(mirrored ? -rel : rel);
+    WritePose(t, PoseOf(*parent), pos, rotDeg);
 }
 
 Affine2 RigidInverse(Vec2 pos, float rotDeg) {
