@@ -246,6 +246,8 @@ void PhysicsWorld::Impl::AttachCollider(Collider2D& c) {
         c.rt_.index = static_cast<int32_t>(rb->rt_.colliders.size());
         rb->rt_.colliders.push_back(&c);
         c.rt_.toBody = ComputeToBody(c, nullptr, nullptr);
+        c.rt_.checkedStamp = 0;
+        c.rt_.checkedByScale = false;
         BuildFixtures(c);
         ApplyMass(*rb);
         return;
@@ -261,6 +263,8 @@ void PhysicsWorld::Impl::AttachCollider(Collider2D& c) {
     c.rt_.index = static_cast<int32_t>(statics.size());
     statics.push_back(&c);
     c.rt_.toBody = ComputeToBody(c, nullptr, &p);
+    c.rt_.checkedStamp = 0;
+    c.rt_.checkedByScale = false;
     BuildFixtures(c);
 }
 
@@ -346,6 +350,7 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     rb.rt_.depth = p.depth;
     rb.rt_.index = static_cast<int32_t>(bodies.size());
     bodies.push_back(&rb);
+    bodiesSorted = false;
 
     // Colliders below that now belong to this body move over to it.
     for (Collider2D* c : rb.gameObject()->GetComponentsInChildren<Collider2D>()) {
@@ -379,6 +384,7 @@ void PhysicsWorld::Impl::DestroyBody(Rigidbody2D& rb) {
         bodies[i] = bodies.back();
         bodies[i]->rt_.index = i;
         bodies.pop_back();
+        bodiesSorted = false;
     }
     rb.rt_.index = -1;
 }

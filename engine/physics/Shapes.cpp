@@ -82,13 +82,13 @@ void PoseCache::Clear() {
     if (++g_poseGeneration == 0) ++g_poseGeneration;  // 0 marks a transform never seen
     generation_ = g_poseGeneration;
     check_ = 1;
-    stamps_ = 0;
     begins_ = 0;
 }
 
 void PoseCache::Begin() {
     if (generation_ == 0 || ++begins_ >= kBeginsPerClear) Clear();
     ++check_;
+    deep_.clear();
 }
 
 PoseCache::Entry* PoseCache::Find(const Transform& t) {
@@ -134,28 +134,22 @@ const WorldPose& PoseCache::Get(const Transform& t) {
             above = e;
             break;
         }
-        if (n == kMaxChain) {
-            deep_ = DeepPose(t);
-            return deep_;
-        }
+        if (n == kMaxChain) return deep_.emplace_back(DeepPose(t));
         chain[n++] = e ? e : &Add(*p);
     }
     if (n == 0) return above->pose;
-    if (above && above->pose.depth + n >= kMaxChain) {
-        deep_ = DeepPose(t);
-        return deep_;
-    }
+    if (above && above->pose.depth + n >= kMaxChain) return deep_.emplace_back(DeepPose(t));
     // Down again: keep each level that is as it was, make the others.
     const Transform* xp = p;
     for (int i = n - 1; i >= 0; --i) {
         Entry& e = *chain[i];
         const Transform& x = *e.self;
-        const uint32_t parentStamp = above ? above->stamp : 0;
+        const uint64_t parentStamp = above ? above->pose.stamp : 0;
         // The turn first: it is what animation changes most.
         if (e.local[0] != Bits(x.localRotation) || e.local[1] != Bits(x.localPosition.x) ||
             e.local[2] != Bits(x.localPosition.y) || e.local[3] != Bits(x.localScale.x) ||
             e.local[4] != Bits(x.localScale.y) || e.parentStamp != parentStamp || e.parent != xp ||
-            e.stamp == 0) {
+            e.pose.stamp == 0) {
             if (above) {
                 e.pose = above->pose;
                 Extend(e.pose, x);
@@ -168,7 +162,7 @@ const WorldPose& PoseCache::Get(const Transform& t) {
             e.local[2] = Bits(x.localPosition.y);
             e.local[3] = Bits(x.localScale.x);
             e.local[4] = Bits(x.localScale.y);
-            e.stamp = ++stamps_;
+            e.pose.stamp = ++stamps_;
             e.parentStamp = parentStamp;
         }
         e.checked = check_;

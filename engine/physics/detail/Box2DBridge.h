@@ -6,6 +6,7 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -27,6 +28,8 @@ struct WorldPose {
     // is exactly R(rot) * diag(scale), and shapes need no rotation to compare.
     bool conformal = true;
     Vec2 scale{1, 1};
+    // Kept poses only: changes whenever this level or one above it changed (0: not kept).
+    uint64_t stamp = 0;
     Vec2 pos() const { return {m.tx, m.ty}; }
 };
 /// WrapAngle without the division for angles already in range.
@@ -60,8 +63,7 @@ private:
     struct Entry {
         const Transform* self = nullptr;
         const Transform* parent = nullptr;  // compared only: it may be gone
-        uint32_t stamp = 0;                 // new each time the pose is made (0: never made)
-        uint32_t parentStamp = 0;           // the parent entry's stamp it was made from
+        uint64_t parentStamp = 0;           // the stamp of the parent's pose it was made from
         uint32_t checked = 0;               // check_ when last found current
         uint32_t local[5] = {};             // bits of position x, y, rotation, scale x, y
         WorldPose pose;
@@ -74,9 +76,9 @@ private:
     uint32_t count_ = 0;
     uint32_t generation_ = 0;  // 0: nothing kept yet
     uint32_t check_ = 1;
-    uint32_t stamps_ = 0;
+    uint64_t stamps_ = 0;  // never restarts, so a stamp kept elsewhere never matches a new pose
     uint32_t begins_ = 0;
-    WorldPose deep_;  // absurdly deep trees are not kept
+    std::deque<WorldPose> deep_;  // absurdly deep trees: not kept, answered until the next Begin
     std::vector<const Transform*> stack_;
 };
 /// Writes a world pose into the transform's local values through its parent.
@@ -184,6 +186,11 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     std::vector<TrackedPair> kinematicNext;
     std::vector<Pair> scratchPairs;
     detail::PoseCache stepPoses;  // read inside the step only; the game moves transforms between steps
+    bool bodiesSorted = false;    // `bodies` is in depth order and no depth changed since
+    // Gathered before the step for the passes after it (nothing the step does changes them).
+    std::vector<Collider2D*> stepTriggers;  // triggers on enabled static and kinematic bodies
+    bool stepTriggersValid = false;
+    std::vector<Rigidbody2D*> stepContinuous;  // enabled dynamic bodies in continuous mode
     std::vector<Joint2D*> scratchJoints;
 
     // ---- bodies and colliders
