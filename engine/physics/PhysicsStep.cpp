@@ -96,9 +96,9 @@ uint64_t ScaleBits(Vec2 s) {
 }
 }  // namespace
 
-void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose) {
+void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, bool gather) {
     auto& list = rb.rt_.colliders;
-    for (size_t i = 0; i < list.size();) {
+    for (size_t i = 0; i < list.size(); ++i) {
         Collider2D& c = *list[i];
         auto& crt = c.rt_;
         int layer = ClampLayer(c.gameObject()->layer);
@@ -106,47 +106,43 @@ void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose) 
             crt.layer = layer;
             for (b2Fixture* f : crt.fixtures) f->Refilter();
         }
+        bool current;
         Affine2 toBody;
         if (crt.onBodyObject) {
             // In an evenly scaled frame only the scale reaches the shapes, not a turn or a move.
             if (pose.conformal) {
                 const uint64_t key = ScaleBits(pose.scale);
-                if (crt.checkedByScale && crt.checkedScale == key) {
-                    ++i;
-                    continue;
-                }
+                current = crt.checkedByScale && crt.checkedScale == key;
                 crt.checkedByScale = true;
                 crt.checkedScale = key;
             } else {
-                if (!crt.checkedByScale && crt.checkedStamp != 0 && crt.checkedStamp == pose.stamp) {
-                    ++i;
-                    continue;
-                }
+                current = !crt.checkedByScale && crt.checkedStamp != 0 && crt.checkedStamp == pose.stamp;
                 crt.checkedByScale = false;
                 crt.checkedStamp = pose.stamp;
             }
-            toBody = LinearInBodyFrame(pose);
+            if (!current) toBody = LinearInBodyFrame(pose);
         } else {
             // The body is above the collider: an unchanged chain keeps both its home and its shapes.
             const Affine2 toBodyFrame = detail::RigidInverse(pose.pos(), pose.rot);
             const WorldPose& own = stepPoses.Get(c.transform());
-            if (crt.checkedStamp != 0 && crt.checkedStamp == own.stamp) {
-                ++i;
-                continue;
+            current = crt.checkedStamp != 0 && crt.checkedStamp == own.stamp;
+            if (!current) {
+                // A collider below the body may have been moved under another parent.
+                if (NearestLiveBody(c.gameObject()) != &rb) {
+                    DetachCollider(c, true);  // swaps the last collider into slot i
+                    --i;
+                    continue;
+                }
+                crt.checkedStamp = own.stamp;
+                toBody = toBodyFrame * own.m;
             }
-            // A collider below the body may have been moved under another parent.
-            if (NearestLiveBody(c.gameObject()) != &rb) {
-                DetachCollider(c, true);  // swaps the last collider into slot i
-                continue;
-            }
-            crt.checkedStamp = own.stamp;
-            toBody = toBodyFrame * own.m;
         }
-        if (!SameShapeMap(toBody, crt.toBody)) {
+        if (!current && !SameShapeMap(toBody, crt.toBody)) {
             crt.toBody = toBody;
             RebuildCollider(c);
         }
-        ++i;
+        // Triggers that Box2D does not pair itself are gathered on the way, for after the step.
+        if (gather && c.isTrigger()) stepTriggers.push_back(&c);
     }
 }
 
@@ -196,7 +192,9 @@ void PhysicsWorld::Impl::PreStep(float dt) {
             rt.depth = pose.depth;
             bodiesSorted = false;
         }
-        CheckColliders(rb, pose);
+        const bool enabled = b->IsEnabled();
+        const b2BodyType type = b->GetType();
+        CheckColliders(rb, pose, enabled && type != b2_dynamicBody);
 
         Vec2 pos = pose.pos();
         bool moved = PoseMoved(pos, pose.rot, rt.lastPos, rt.lastRot);
@@ -205,11 +203,6 @@ void PhysicsWorld::Impl::PreStep(float dt) {
             rt.lastRot = pose.rot;
         }
         const bool hasMove = rt.hasMovePos || rt.hasMoveRot;
-        const bool enabled = b->IsEnabled();
-        const b2BodyType type = b->GetType();
-        if (enabled && type != b2_dynamicBody)
-            for (Collider2D* c : rt.colliders)
-                if (c->isTrigger()) stepTriggers.push_back(c);
 
         if (!enabled || type == b2_staticBody) {
             rt.hasMovePos = rt.hasMoveRot = false;

@@ -89,6 +89,7 @@ void PoseCache::Begin() {
     if (generation_ == 0 || ++begins_ >= kBeginsPerClear) Clear();
     ++check_;
     deep_.clear();
+    moved_ = false;
 }
 
 PoseCache::Entry* PoseCache::Find(const Transform& t) {
@@ -109,28 +110,21 @@ PoseCache::Entry& PoseCache::Add(const Transform& t) {
 }
 
 void PoseCache::Moved(const Transform& t) {
-    // Levels are kept only below kept levels: the walk stops where nothing was kept.
-    stack_.assign(1, &t);
-    while (!stack_.empty()) {
-        const Transform* x = stack_.back();
-        stack_.pop_back();
-        Entry* e = Find(*x);
-        if (!e) continue;
-        e->checked = 0;
-        for (const auto& child : x->children_) stack_.push_back(&child->transform());
-    }
+    if (Entry* e = Find(t)) e->checked = 0;
+    moved_ = true;
 }
 
 const WorldPose& PoseCache::Get(const Transform& t) {
     if (generation_ == 0) Begin();
-    // Up to the first level found current since the last change, or to the root.
+    // Up to the first level found current since the last Begin, or to the root. Once a level
+    // moved, levels found current below it are stale: then every walk goes to the root.
     Entry* chain[kMaxChain];
     int n = 0;
     const Entry* above = nullptr;
     const Transform* p = &t;
     for (; p; p = p->parent_ ? &p->parent_->transform() : nullptr) {
         Entry* e = Find(*p);
-        if (e && e->checked == check_) {
+        if (e && e->checked == check_ && !moved_) {
             above = e;
             break;
         }
@@ -145,11 +139,14 @@ const WorldPose& PoseCache::Get(const Transform& t) {
         Entry& e = *chain[i];
         const Transform& x = *e.self;
         const uint64_t parentStamp = above ? above->pose.stamp : 0;
-        // The turn first: it is what animation changes most.
-        if (e.local[0] != Bits(x.localRotation) || e.local[1] != Bits(x.localPosition.x) ||
-            e.local[2] != Bits(x.localPosition.y) || e.local[3] != Bits(x.localScale.x) ||
-            e.local[4] != Bits(x.localScale.y) || e.parentStamp != parentStamp || e.parent != xp ||
-            e.pose.stamp == 0) {
+        // Found current since Begin, the local values still hold: only a moved level changes them.
+        const bool current = e.pose.stamp != 0 && e.parentStamp == parentStamp && e.parent == xp &&
+                             (e.checked == check_ ||
+                              // The turn first: it is what animation changes most.
+                              (e.local[0] == Bits(x.localRotation) && e.local[1] == Bits(x.localPosition.x) &&
+                               e.local[2] == Bits(x.localPosition.y) && e.local[3] == Bits(x.localScale.x) &&
+                               e.local[4] == Bits(x.localScale.y)));
+        if (!current) {
             if (above) {
                 e.pose = above->pose;
                 Extend(e.pose, x);

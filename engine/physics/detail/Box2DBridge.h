@@ -79,7 +79,7 @@ private:
     uint64_t stamps_ = 0;  // never restarts, so a stamp kept elsewhere never matches a new pose
     uint32_t begins_ = 0;
     std::deque<WorldPose> deep_;  // absurdly deep trees: not kept, answered until the next Begin
-    std::vector<const Transform*> stack_;
+    bool moved_ = false;          // Moved since Begin: a level found current may sit below a changed one
 };
 /// Writes a world pose into the transform's local values through its parent.
 void WritePose(Transform& t, Vec2 pos, float rotDeg);
@@ -209,7 +209,8 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
                           const detail::WorldPose* ownPose) const;
     void RemoveOrphan(Collider2D& c);
     void FlushOrphans();
-    void CheckColliders(Rigidbody2D& rb, const detail::WorldPose& pose);
+    /// Brings the body's colliders up to date; `gather` lists its triggers in stepTriggers.
+    void CheckColliders(Rigidbody2D& rb, const detail::WorldPose& pose, bool gather);
     void CheckStatic(Collider2D& c);
 
     // ---- joints
