@@ -231,3 +231,22 @@ TEST_F(Triggers, RoundKinematicTriggerMeetsShapesExactlyAtItsEdge) {
         Steps(1);
     }
 }
+
+// A trigger that changes home between steps (static, then carried by a kinematic body) keeps the
+// overlap it has with a kinematic body: no exit and enter again, and an exit once it leaves.
+TEST_F(Triggers, ATriggerThatChangesHomeKeepsItsOverlaps) {
+    GameObject* zone = StaticBox("zone", {0, 0}, {2, 2}, true);
+    zone->AddComponent<ContactRecorder>();
+    KinematicBox("block", {0.5f, 0}, {0.5f, 0.5f});
+    GameObject* carrier = KinematicBox("carrier", {5, 5}, {0.2f, 0.2f});
+    Steps(3);
+    EXPECT_EQ(CountLogged("zone enter block"), 1u);
+    zone->transform().SetParent(&carrier->transform());
+    Steps(3);
+    ASSERT_EQ(zone->GetComponent<Collider2D>()->attachedRigidbody(), carrier->GetComponent<Rigidbody2D>());
+    EXPECT_EQ(CountLogged("zone exit block"), 0u);
+    EXPECT_EQ(CountLogged("zone enter block"), 1u);
+    carrier->transform().localPosition = {20, 5, 0};
+    Steps(2);
+    EXPECT_EQ(CountLogged("zone exit block"), 1u);
+}
