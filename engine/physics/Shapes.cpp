@@ -89,7 +89,7 @@ void PoseCache::Begin() {
     if (generation_ == 0 || ++begins_ >= kBeginsPerClear) Clear();
     ++check_;
     deep_.clear();
-    moved_ = false;
+    moves_.clear();
 }
 
 PoseCache::Entry* PoseCache::Find(const Transform& t) {
@@ -110,21 +110,30 @@ PoseCache::Entry& PoseCache::Add(const Transform& t) {
 }
 
 void PoseCache::Moved(const Transform& t) {
-    if (Entry* e = Find(t)) e->checked = 0;
-    moved_ = true;
+    // Without an entry, nothing below it has one either: walks keep every level they pass.
+    Entry* e = Find(t);
+    if (!e) return;
+    e->checked = 0;
+    moves_.push_back(e->pose.depth);
+}
+
+bool PoseCache::Current(const Entry& e) const {
+    if (e.checked != check_) return false;
+    for (size_t k = e.movesSeen; k < moves_.size(); ++k)
+        if (moves_[k] < e.pose.depth) return false;
+    return true;
 }
 
 const WorldPose& PoseCache::Get(const Transform& t) {
     if (generation_ == 0) Begin();
-    // Up to the first level found current since the last Begin, or to the root. Once a level
-    // moved, levels found current below it are stale: then every walk goes to the root.
+    // Up to the first level found current since the last Begin and not below a level moved since.
     Entry* chain[kMaxChain];
     int n = 0;
     const Entry* above = nullptr;
     const Transform* p = &t;
     for (; p; p = p->parent_ ? &p->parent_->transform() : nullptr) {
         Entry* e = Find(*p);
-        if (e && e->checked == check_ && !moved_) {
+        if (e && e->checked == check_ && (e->movesSeen == moves_.size() || Current(*e))) {
             above = e;
             break;
         }
@@ -163,6 +172,7 @@ const WorldPose& PoseCache::Get(const Transform& t) {
             e.parentStamp = parentStamp;
         }
         e.checked = check_;
+        e.movesSeen = static_cast<uint32_t>(moves_.size());
         above = &e;
         xp = &x;
     }

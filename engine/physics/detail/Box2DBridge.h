@@ -65,12 +65,14 @@ private:
         const Transform* parent = nullptr;  // compared only: it may be gone
         uint64_t parentStamp = 0;           // the stamp of the parent's pose it was made from
         uint32_t checked = 0;               // check_ when last found current
+        uint32_t movesSeen = 0;             // moves_.size() then
         uint32_t local[5] = {};             // bits of position x, y, rotation, scale x, y
         WorldPose pose;
     };
     static constexpr uint32_t kBlockBits = 8;
     Entry* Find(const Transform& t);
     Entry& Add(const Transform& t);
+    bool Current(const Entry& e) const;
     // Blocks, so that entries stay put while more are added.
     std::vector<std::unique_ptr<Entry[]>> blocks_;
     uint32_t count_ = 0;
@@ -79,7 +81,9 @@ private:
     uint64_t stamps_ = 0;  // never restarts, so a stamp kept elsewhere never matches a new pose
     uint32_t begins_ = 0;
     std::deque<WorldPose> deep_;  // absurdly deep trees: not kept, answered until the next Begin
-    bool moved_ = false;          // Moved since Begin: a level found current may sit below a changed one
+    // Depths of the levels Moved since Begin, in order: a level found current stays so while every
+    // level moved since lies no higher than it (so none of them is above it).
+    std::vector<int> moves_;
 };
 /// Writes a world pose into the transform's local values through its parent.
 void WritePose(Transform& t, Vec2 pos, float rotDeg);
