@@ -455,6 +455,11 @@ void PhysicsWorld::Impl::DetectNonDynamicTriggers() {
 
     std::sort(scratchPairs.begin(), scratchPairs.end());
     scratchPairs.erase(std::unique(scratchPairs.begin(), scratchPairs.end()), scratchPairs.end());
+    // The same overlaps as the last step, as they mostly are: nothing begins or ends. (Ids are
+    // never reused, so a pair found now is between the same live colliders.)
+    if (std::equal(kinematicPairs.begin(), kinematicPairs.end(), scratchPairs.begin(), scratchPairs.end(),
+                   [](const TrackedPair& t, const Pair& p) { return t.p == p; }))
+        return;
 
     kinematicNext.clear();
     size_t i = 0, j = 0;

@@ -22,19 +22,24 @@ WorldPose RootPose(const Transform& t) {
     return w;
 }
 
-// One level down: the parent's pose `w` becomes the child's.
-void Extend(WorldPose& w, const Transform& t) {
+// One level down: `out` becomes the child's pose below the parent's `w` (which it may be).
+void ExtendInto(const WorldPose& w, const Transform& t, WorldPose& out) {
     Vec2 s{t.localScale.x, t.localScale.y};
     // Most levels are not turned: skip the trigonometry for them.
     Affine2 local = t.localRotation == 0 ? Affine2{s.x, 0, 0, s.y, t.localPosition.x, t.localPosition.y}
                                          : t.LocalMatrix();
-    if (std::fabs(s.x) != std::fabs(s.y)) w.conformal = false;
-    w.scale = {w.scale.x * s.x, w.scale.y * s.y};
-    bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
-    w.rot += mirrored ? -t.localRotation : t.localRotation;
-    w.m = w.m * local;
-    ++w.depth;
+    const bool conformal = w.conformal && std::fabs(s.x) == std::fabs(s.y);
+    const Vec2 scale{w.scale.x * s.x, w.scale.y * s.y};
+    const bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
+    const float rot = w.rot + (mirrored ? -t.localRotation : t.localRotation);
+    out.m = w.m * local;
+    out.conformal = conformal;
+    out.scale = scale;
+    out.rot = rot;
+    out.depth = w.depth + 1;
 }
+
+void Extend(WorldPose& w, const Transform& t) { ExtendInto(w, t, w); }
 
 constexpr int kMaxChain = 64;
 
@@ -157,8 +162,7 @@ const WorldPose& PoseCache::Get(const Transform& t) {
                                e.local[4] == Bits(x.localScale.y)));
         if (!current) {
             if (above) {
-                e.pose = above->pose;
-                Extend(e.pose, x);
+                ExtendInto(above->pose, x, e.pose);
             } else {
                 e.pose = RootPose(x);
             }
