@@ -97,7 +97,17 @@ uint64_t ScaleBits(Vec2 s) {
 }  // namespace
 
 void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, bool gather) {
-    auto& list = rb.rt_.colliders;
+    auto& rt = rb.rt_;
+    auto& list = rt.colliders;
+    // The usual case in one test: every collider as the last step left it.
+    const int bodyLayer = ClampLayer(rb.gameObject()->layer);
+    if (rt.shapesKnown && pose.conformal && rt.shapesScale == ScaleBits(pose.scale) &&
+        rt.shapesLayer == bodyLayer) {
+        if (gather && rt.shapesHaveTrigger)
+            for (Collider2D* c : list)
+                if (c->isTrigger()) stepTriggers.push_back(c);
+        return;
+    }
     for (size_t i = 0; i < list.size(); ++i) {
         Collider2D& c = *list[i];
         auto& crt = c.rt_;
@@ -144,6 +154,16 @@ void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, 
         // Triggers that Box2D does not pair itself are gathered on the way, for after the step.
         if (gather && c.isTrigger()) stepTriggers.push_back(&c);
     }
+    bool known = pose.conformal;
+    bool trigger = false;
+    for (const Collider2D* c : list) {
+        known = known && c->rt_.onBodyObject;
+        trigger = trigger || c->isTrigger();
+    }
+    rt.shapesKnown = known;  // the loop above rebuilt what it had to, which clears it again
+    rt.shapesHaveTrigger = trigger;
+    rt.shapesLayer = bodyLayer;
+    rt.shapesScale = ScaleBits(pose.scale);
 }
 
 void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {

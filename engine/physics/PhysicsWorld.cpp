@@ -202,6 +202,7 @@ Affine2 PhysicsWorld::Impl::ComputeToBody(const Collider2D& c, const WorldPose* 
 }
 
 void PhysicsWorld::Impl::BuildFixtures(Collider2D& c) {
+    if (c.rt_.rigidbody) c.rt_.rigidbody->rt_.shapesKnown = false;
     detail::ShapeSink sink(c.rt_.toBody);
     c.BuildShapes(sink);
     b2FixtureDef def;
@@ -275,6 +276,7 @@ void PhysicsWorld::Impl::DetachCollider(Collider2D& c, bool orphan) {
     }
     DestroyFixtures(c);
     if (Rigidbody2D* rb = c.rt_.rigidbody) {
+        rb->rt_.shapesKnown = false;
         auto& list = rb->rt_.colliders;
         int32_t i = c.rt_.index;
         if (i >= 0 && i < static_cast<int32_t>(list.size()) && list[i] == &c) {
