@@ -36,6 +36,11 @@ struct ColliderRuntime {
     uint32_t id = 0;
     bool live = false;
     bool onBodyObject = false;  // sits on the rigidbody's own object
+    // What toBody and the collider's home were last checked against: the stamp of the pose they
+    // follow from, or for a collider on its body's object in an evenly scaled frame, that scale.
+    uint64_t checkedStamp = 0;
+    uint64_t checkedScale = 0;
+    bool checkedByScale = false;
 };
 }  // namespace detail
 

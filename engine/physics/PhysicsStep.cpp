@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/core/GameObject.h"
 #include "engine/core/Log.h"
@@ -86,36 +87,90 @@ void PhysicsWorld::Step(float dt) {
 
 // ----------------------------------------------------------- before the step
 
-void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose) {
-    auto& list = rb.rt_.colliders;
-    for (size_t i = 0; i < list.size();) {
+namespace {
+uint64_t ScaleBits(Vec2 s) {
+    uint64_t u;
+    static_assert(sizeof u == sizeof s);
+    std::memcpy(&u, &s, sizeof u);
+    return u;
+}
+}  // namespace
+
+void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, bool gather) {
+    auto& rt = rb.rt_;
+    auto& list = rt.colliders;
+    // The usual case in one test: every collider as the last step left it.
+    const int bodyLayer = ClampLayer(rb.gameObject()->layer);
+    if (rt.shapesKnown && pose.conformal && rt.shapesScale == ScaleBits(pose.scale) &&
+        rt.shapesLayer == bodyLayer) {
+        if (gather && rt.shapesHaveTrigger)
+            for (Collider2D* c : list)
+                if (c->isTrigger()) stepTriggers.push_back(c);
+        return;
+    }
+    for (size_t i = 0; i < list.size(); ++i) {
         Collider2D& c = *list[i];
+        auto& crt = c.rt_;
         int layer = ClampLayer(c.gameObject()->layer);
-        if (layer != c.rt_.layer) {
-            c.rt_.layer = layer;
-            for (b2Fixture* f : c.rt_.fixtures) f->Refilter();
+        if (layer != crt.layer) {
+            crt.layer = layer;
+            for (b2Fixture* f : crt.fixtures) f->Refilter();
         }
+        bool current;
         Affine2 toBody;
-        if (c.rt_.onBodyObject) {
-            toBody = LinearInBodyFrame(pose);
-        } else {
-            // A collider below the body may have been moved under another parent.
-            if (NearestLiveBody(c.gameObject()) != &rb) {
-                DetachCollider(c, true);  // swaps the last collider into slot i
-                continue;
+        if (crt.onBodyObject) {
+            // In an evenly scaled frame only the scale reaches the shapes, not a turn or a move.
+            if (pose.conformal) {
+                const uint64_t key = ScaleBits(pose.scale);
+                current = crt.checkedByScale && crt.checkedScale == key;
+                crt.checkedByScale = true;
+                crt.checkedScale = key;
+            } else {
+                current = !crt.checkedByScale && crt.checkedStamp != 0 && crt.checkedStamp == pose.stamp;
+                crt.checkedByScale = false;
+                crt.checkedStamp = pose.stamp;
             }
-            toBody = detail::RigidInverse(pose.pos(), pose.rot) * stepPoses.Get(c.transform()).m;
+            if (!current) toBody = LinearInBodyFrame(pose);
+        } else {
+            // The body is above the collider: an unchanged chain keeps both its home and its shapes.
+            const Affine2 toBodyFrame = detail::RigidInverse(pose.pos(), pose.rot);
+            const WorldPose& own = stepPoses.Get(c.transform());
+            current = crt.checkedStamp != 0 && crt.checkedStamp == own.stamp;
+            if (!current) {
+                // A collider below the body may have been moved under another parent.
+                if (NearestLiveBody(c.gameObject()) != &rb) {
+                    DetachCollider(c, true);  // swaps the last collider into slot i
+                    --i;
+                    continue;
+                }
+                crt.checkedStamp = own.stamp;
+                toBody = toBodyFrame * own.m;
+            }
         }
-        if (!SameShapeMap(toBody, c.rt_.toBody)) {
-            c.rt_.toBody = toBody;
+        if (!current && !SameShapeMap(toBody, crt.toBody)) {
+            crt.toBody = toBody;
             RebuildCollider(c);
         }
-        ++i;
+        // Triggers that Box2D does not pair itself are gathered on the way, for after the step.
+        if (gather && c.isTrigger()) stepTriggers.push_back(&c);
     }
+    bool known = pose.conformal;
+    bool trigger = false;
+    for (const Collider2D* c : list) {
+        known = known && c->rt_.onBodyObject;
+        trigger = trigger || c->isTrigger();
+    }
+    rt.shapesKnown = known;  // the loop above rebuilt what it had to, which clears it again
+    rt.shapesHaveTrigger = trigger;
+    rt.shapesLayer = bodyLayer;
+    rt.shapesScale = ScaleBits(pose.scale);
 }
 
 void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
-    if (NearestLiveBody(c.gameObject())) {
+    const WorldPose& p = stepPoses.Get(c.transform());
+    // Nothing on its chain changed since the last look: no new parent, no move, no new scale.
+    const bool same = c.rt_.checkedStamp != 0 && c.rt_.checkedStamp == p.stamp;
+    if (!same && NearestLiveBody(c.gameObject())) {
         DetachCollider(c, true);
         return;
     }
@@ -124,7 +179,8 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
         c.rt_.layer = layer;
         for (b2Fixture* f : c.rt_.fixtures) f->Refilter();
     }
-    WorldPose p = stepPoses.Get(c.transform());
+    if (same) return;
+    c.rt_.checkedStamp = p.stamp;
     b2Body* b = c.rt_.body;
     if (PoseMoved(p.pos(), p.rot, FromB2(b->GetPosition()), b->GetAngle() * kRad2Deg)) {
         b->SetTransform(ToB2(p.pos()), p.rot * kDeg2Rad);
@@ -141,17 +197,24 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
 void PhysicsWorld::Impl::PreStep(float dt) {
     FlushOrphans();
     RetryPendingJoints();
-    // Nothing below moves a transform, so each one's pose is composed once.
-    stepPoses.Clear();
+    // Nothing below moves a transform, so each one's pose is checked once.
+    stepPoses.Begin();
     continuousBodies = 0;
+    stepTriggers.clear();
+    stepContinuous.clear();
 
     for (size_t i = 0; i < bodies.size(); ++i) {
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
-        WorldPose pose = stepPoses.Get(rb.transform());
-        rt.depth = pose.depth;
-        CheckColliders(rb, pose);
+        const WorldPose& pose = stepPoses.Get(rb.transform());
+        if (rt.depth != pose.depth) {
+            rt.depth = pose.depth;
+            bodiesSorted = false;
+        }
+        const bool enabled = b->IsEnabled();
+        const b2BodyType type = b->GetType();
+        CheckColliders(rb, pose, enabled && type != b2_dynamicBody);
 
         Vec2 pos = pose.pos();
         bool moved = PoseMoved(pos, pose.rot, rt.lastPos, rt.lastRot);
@@ -159,16 +222,21 @@ void PhysicsWorld::Impl::PreStep(float dt) {
             rt.lastPos = pos;
             rt.lastRot = pose.rot;
         }
-        bool hasMove = rt.hasMovePos || rt.hasMoveRot;
-        Vec2 movePos = rt.hasMovePos ? rt.movePos : FromB2(b->GetPosition());
-        float moveRot = rt.hasMoveRot ? rt.moveRot : b->GetAngle() * kRad2Deg;
-        rt.hasMovePos = rt.hasMoveRot = false;
+        const bool hasMove = rt.hasMovePos || rt.hasMoveRot;
 
-        if (!b->IsEnabled() || b->GetType() == b2_staticBody) {
+        if (!enabled || type == b2_staticBody) {
+            rt.hasMovePos = rt.hasMoveRot = false;
             if (moved) b->SetTransform(ToB2(pos), pose.rot * kDeg2Rad);
             continue;
         }
-        if (b->GetType() == b2_dynamicBody) {
+        Vec2 movePos{};
+        float moveRot = 0;
+        if (hasMove) {
+            movePos = rt.hasMovePos ? rt.movePos : FromB2(b->GetPosition());
+            moveRot = rt.hasMoveRot ? rt.moveRot : b->GetAngle() * kRad2Deg;
+            rt.hasMovePos = rt.hasMoveRot = false;
+        }
+        if (type == b2_dynamicBody) {
             if (b->IsBullet() && HasSolidFixture(*b)) ++continuousBodies;
             // Someone moved the transform of a simulated body: it is placed there.
             if (moved) {
@@ -204,21 +272,25 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         if (rb.collisionDetectionMode() == CollisionDetectionMode2D::Continuous) {
             rt.prevPos = FromB2(b->GetPosition());
             rt.prevAngle = b->GetAngle();
+            if (type == b2_dynamicBody) stepContinuous.push_back(&rb);
         }
     }
 
     // Parents write their pose before their children: keep the list in depth order.
     // It is nearly sorted from the last step, so this is close to one pass.
-    for (size_t i = 1; i < bodies.size(); ++i) {
-        Rigidbody2D* x = bodies[i];
-        size_t j = i;
-        while (j > 0 && bodies[j - 1]->rt_.depth > x->rt_.depth) {
-            bodies[j] = bodies[j - 1];
-            bodies[j]->rt_.index = static_cast<int32_t>(j);
-            --j;
+    if (!bodiesSorted) {
+        for (size_t i = 1; i < bodies.size(); ++i) {
+            Rigidbody2D* x = bodies[i];
+            size_t j = i;
+            while (j > 0 && bodies[j - 1]->rt_.depth > x->rt_.depth) {
+                bodies[j] = bodies[j - 1];
+                bodies[j]->rt_.index = static_cast<int32_t>(j);
+                --j;
+            }
+            bodies[j] = x;
+            x->rt_.index = static_cast<int32_t>(j);
         }
-        bodies[j] = x;
-        x->rt_.index = static_cast<int32_t>(j);
+        bodiesSorted = true;
     }
 
     for (size_t i = 0; i < statics.size();) {
@@ -226,6 +298,10 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         CheckStatic(*c);
         if (i < statics.size() && statics[i] == c) ++i;  // else it left the list and another took its slot
     }
+    for (Collider2D* c : statics)
+        if (c->isTrigger()) stepTriggers.push_back(c);
+    // Colliders that found a new home may be triggers the lists above missed.
+    stepTriggersValid = orphans.empty();
     FlushOrphans();
 }
 
@@ -254,7 +330,13 @@ void PhysicsWorld::Impl::PostStep(float dt) {
         Vec2 pos = FromB2(b->GetPosition());
         float rot = b->GetAngle() * kRad2Deg;
         if (pos == rt.lastPos && std::fabs(detail::Wrap180(rot - rt.lastRot)) < 1e-6f) continue;
-        detail::WritePose(rb.transform(), pos, rot);
+        Transform& t = rb.transform();
+        if (const Transform* parent = t.parent())
+            detail::WritePose(t, stepPoses.Get(*parent), pos, rot);
+        else
+            detail::WritePose(t, pos, rot);
+        // Parents come first: a child below finds its parent's new pose.
+        stepPoses.Moved(t);
         rt.lastPos = pos;
         rt.lastRot = rot;
     }
@@ -379,16 +461,25 @@ void PhysicsWorld::Impl::DetectNonDynamicTriggers() {
             world.QueryAABB(&q, box);
         }
     };
-    for (Rigidbody2D* rb : bodies) {
-        b2Body* b = rb->rt_.body;
-        if (b->GetType() == b2_dynamicBody || !b->IsEnabled()) continue;
-        for (Collider2D* c : rb->rt_.colliders) collect(*c);
+    if (stepTriggersValid) {
+        for (Collider2D* c : stepTriggers) collect(*c);
+    } else {
+        for (Rigidbody2D* rb : bodies) {
+            b2Body* b = rb->rt_.body;
+            if (b->GetType() == b2_dynamicBody || !b->IsEnabled()) continue;
+            for (Collider2D* c : rb->rt_.colliders) collect(*c);
+        }
+        for (Collider2D* c : statics) collect(*c);
     }
-    for (Collider2D* c : statics) collect(*c);
     if (scratchPairs.empty() && kinematicPairs.empty()) return;
 
     std::sort(scratchPairs.begin(), scratchPairs.end());
     scratchPairs.erase(std::unique(scratchPairs.begin(), scratchPairs.end()), scratchPairs.end());
+    // The same overlaps as the last step, as they mostly are: nothing begins or ends. (Ids are
+    // never reused, so a pair found now is between the same live colliders.)
+    if (std::equal(kinematicPairs.begin(), kinematicPairs.end(), scratchPairs.begin(), scratchPairs.end(),
+                   [](const TrackedPair& t, const Pair& p) { return t.p == p; }))
+        return;
 
     kinematicNext.clear();
     size_t i = 0, j = 0;
@@ -457,10 +548,9 @@ void PhysicsWorld::Impl::SweepContinuousTriggers() {
     SweepQuery q;
     q.w = this;
     q.out = &scratchPairs;
-    for (Rigidbody2D* rb : bodies) {
-        if (rb->collisionDetectionMode() != CollisionDetectionMode2D::Continuous) continue;
+    for (Rigidbody2D* rb : stepContinuous) {
         b2Body* b = rb->rt_.body;
-        if (b->GetType() != b2_dynamicBody || !b->IsEnabled() || !b->IsAwake()) continue;
+        if (!b->IsAwake()) continue;
         if (b2DistanceSquared(b->GetPosition(), ToB2(rb->rt_.prevPos)) < b2_linearSlop * b2_linearSlop)
             continue;
         q.xf0.Set(ToB2(rb->rt_.prevPos), rb->rt_.prevAngle);

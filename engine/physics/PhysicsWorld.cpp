@@ -202,6 +202,7 @@ Affine2 PhysicsWorld::Impl::ComputeToBody(const Collider2D& c, const WorldPose* 
 }
 
 void PhysicsWorld::Impl::BuildFixtures(Collider2D& c) {
+    if (c.rt_.rigidbody) c.rt_.rigidbody->rt_.shapesKnown = false;
     detail::ShapeSink sink(c.rt_.toBody);
     c.BuildShapes(sink);
     b2FixtureDef def;
@@ -246,6 +247,8 @@ void PhysicsWorld::Impl::AttachCollider(Collider2D& c) {
         c.rt_.index = static_cast<int32_t>(rb->rt_.colliders.size());
         rb->rt_.colliders.push_back(&c);
         c.rt_.toBody = ComputeToBody(c, nullptr, nullptr);
+        c.rt_.checkedStamp = 0;
+        c.rt_.checkedByScale = false;
         BuildFixtures(c);
         ApplyMass(*rb);
         return;
@@ -261,6 +264,8 @@ void PhysicsWorld::Impl::AttachCollider(Collider2D& c) {
     c.rt_.index = static_cast<int32_t>(statics.size());
     statics.push_back(&c);
     c.rt_.toBody = ComputeToBody(c, nullptr, &p);
+    c.rt_.checkedStamp = 0;
+    c.rt_.checkedByScale = false;
     BuildFixtures(c);
 }
 
@@ -271,6 +276,7 @@ void PhysicsWorld::Impl::DetachCollider(Collider2D& c, bool orphan) {
     }
     DestroyFixtures(c);
     if (Rigidbody2D* rb = c.rt_.rigidbody) {
+        rb->rt_.shapesKnown = false;
         auto& list = rb->rt_.colliders;
         int32_t i = c.rt_.index;
         if (i >= 0 && i < static_cast<int32_t>(list.size()) && list[i] == &c) {
@@ -346,6 +352,7 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     rb.rt_.depth = p.depth;
     rb.rt_.index = static_cast<int32_t>(bodies.size());
     bodies.push_back(&rb);
+    bodiesSorted = false;
 
     // Colliders below that now belong to this body move over to it.
     for (Collider2D* c : rb.gameObject()->GetComponentsInChildren<Collider2D>()) {
@@ -379,6 +386,7 @@ void PhysicsWorld::Impl::DestroyBody(Rigidbody2D& rb) {
         bodies[i] = bodies.back();
         bodies[i]->rt_.index = i;
         bodies.pop_back();
+        bodiesSorted = false;
     }
     rb.rt_.index = -1;
 }

@@ -50,6 +50,12 @@ struct BodyRuntime {
     bool restoreVel = false;  // MovePosition borrowed the velocity for this step
     Vec2 prevPos{};           // pose before the step, for swept triggers
     float prevAngle = 0;
+    // The colliders as the step last found them, while none is rebuilt, added or removed: all on
+    // the body's own object, filtered with shapesLayer, shaped for the even scale shapesScale.
+    bool shapesKnown = false;
+    bool shapesHaveTrigger = false;
+    int32_t shapesLayer = 0;
+    uint64_t shapesScale = 0;
 };
 }  // namespace detail
 

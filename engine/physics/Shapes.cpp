@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "engine/core/GameObject.h"
@@ -21,19 +22,24 @@ WorldPose RootPose(const Transform& t) {
     return w;
 }
 
-// One level down: the parent's pose `w` becomes the child's.
-void Extend(WorldPose& w, const Transform& t) {
+// One level down: `out` becomes the child's pose below the parent's `w` (which it may be).
+void ExtendInto(const WorldPose& w, const Transform& t, WorldPose& out) {
     Vec2 s{t.localScale.x, t.localScale.y};
     // Most levels are not turned: skip the trigonometry for them.
     Affine2 local = t.localRotation == 0 ? Affine2{s.x, 0, 0, s.y, t.localPosition.x, t.localPosition.y}
                                          : t.LocalMatrix();
-    if (std::fabs(s.x) != std::fabs(s.y)) w.conformal = false;
-    w.scale = {w.scale.x * s.x, w.scale.y * s.y};
-    bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
-    w.rot += mirrored ? -t.localRotation : t.localRotation;
-    w.m = w.m * local;
-    ++w.depth;
+    const bool conformal = w.conformal && std::fabs(s.x) == std::fabs(s.y);
+    const Vec2 scale{w.scale.x * s.x, w.scale.y * s.y};
+    const bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
+    const float rot = w.rot + (mirrored ? -t.localRotation : t.localRotation);
+    out.m = w.m * local;
+    out.conformal = conformal;
+    out.scale = scale;
+    out.rot = rot;
+    out.depth = w.depth + 1;
 }
+
+void Extend(WorldPose& w, const Transform& t) { ExtendInto(w, t, w); }
 
 constexpr int kMaxChain = 64;
 
@@ -62,55 +68,129 @@ WorldPose PoseOf(const Transform& t) {
     return w;
 }
 
+namespace {
+// Entries of transforms that are gone are dropped by starting afresh now and then.
+constexpr uint32_t kBeginsPerClear = 1024;
+
+uint32_t Bits(float f) {
+    uint32_t u;
+    std::memcpy(&u, &f, sizeof u);
+    return u;
+}
+}  // namespace
+
+PoseCache::PoseCache() = default;
+PoseCache::~PoseCache() = default;
+
 void PoseCache::Clear() {
-    poses_.clear();
+    count_ = 0;
     if (++g_poseGeneration == 0) ++g_poseGeneration;  // 0 marks a transform never seen
     generation_ = g_poseGeneration;
+    check_ = 1;
+    begins_ = 0;
 }
 
-const WorldPose* PoseCache::Find(const Transform* t) const {
-    const uint64_t tag = t->poseSlot_.tag;
-    if (generation_ == 0 || static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
-    return &poses_[static_cast<uint32_t>(tag)];
+void PoseCache::Begin() {
+    if (generation_ == 0 || ++begins_ >= kBeginsPerClear) Clear();
+    ++check_;
+    deep_.clear();
+    moves_.clear();
 }
 
-void PoseCache::Put(const Transform* t, const WorldPose& p) {
-    if (generation_ == 0) Clear();
-    t->poseSlot_.tag = (static_cast<uint64_t>(generation_) << 32) | static_cast<uint32_t>(poses_.size());
-    poses_.push_back(p);
+PoseCache::Entry* PoseCache::Find(const Transform& t) {
+    const uint64_t tag = t.poseSlot_.tag;
+    if (static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
+    const auto i = static_cast<uint32_t>(tag);
+    return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
 }
 
-WorldPose PoseCache::Get(const Transform& t) {
-    if (const WorldPose* hit = Find(&t)) return *hit;
-    const Transform* chain[kMaxChain];
+PoseCache::Entry& PoseCache::Add(const Transform& t) {
+    const uint32_t i = count_++;
+    if ((i >> kBlockBits) == blocks_.size()) blocks_.push_back(std::make_unique<Entry[]>(1u << kBlockBits));
+    t.poseSlot_.tag = (static_cast<uint64_t>(generation_) << 32) | i;
+    Entry& e = blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
+    e = Entry{};
+    e.self = &t;
+    return e;
+}
+
+void PoseCache::Moved(const Transform& t) {
+    // Without an entry, nothing below it has one either: walks keep every level they pass.
+    Entry* e = Find(t);
+    if (!e) return;
+    e->checked = 0;
+    moves_.push_back(e->pose.depth);
+}
+
+bool PoseCache::Current(const Entry& e) const {
+    if (e.checked != check_) return false;
+    for (size_t k = e.movesSeen; k < moves_.size(); ++k)
+        if (moves_[k] < e.pose.depth) return false;
+    return true;
+}
+
+const WorldPose& PoseCache::Get(const Transform& t) {
+    if (generation_ == 0) Begin();
+    // Up to the first level found current since the last Begin and not below a level moved since.
+    Entry* chain[kMaxChain];
     int n = 0;
-    WorldPose w;
-    bool known = false;
-    for (const Transform* p = t.parent(); p; p = p->parent()) {
-        if (const WorldPose* hit = Find(p)) {
-            w = *hit;
-            known = true;
+    const Entry* above = nullptr;
+    const Transform* p = &t;
+    for (; p; p = p->parent_ ? &p->parent_->transform() : nullptr) {
+        Entry* e = Find(*p);
+        if (e && e->checked == check_ && (e->movesSeen == moves_.size() || Current(*e))) {
+            above = e;
             break;
         }
-        if (n == kMaxChain - 1) return DeepPose(t);
-        chain[n++] = p;
+        if (n == kMaxChain) return deep_.emplace_back(DeepPose(t));
+        chain[n++] = e ? e : &Add(*p);
     }
-    if (!known) {
-        if (n == 0) {
-            w = RootPose(t);
-            Put(&t, w);
-            return w;
-        }
-        w = RootPose(*chain[--n]);
-        Put(chain[n], w);
-    }
+    if (n == 0) return above->pose;
+    if (above && above->pose.depth + n >= kMaxChain) return deep_.emplace_back(DeepPose(t));
+    // Down again: keep each level that is as it was, make the others.
+    const Transform* xp = p;
     for (int i = n - 1; i >= 0; --i) {
-        Extend(w, *chain[i]);
-        Put(chain[i], w);
+        Entry& e = *chain[i];
+        const Transform& x = *e.self;
+        const uint64_t parentStamp = above ? above->pose.stamp : 0;
+        // Found current since Begin, the local values still hold: only a moved level changes them.
+        const bool current = e.pose.stamp != 0 && e.parentStamp == parentStamp && e.parent == xp &&
+                             (e.checked == check_ ||
+                              // The turn first: it is what animation changes most.
+                              (e.local[0] == Bits(x.localRotation) && e.local[1] == Bits(x.localPosition.x) &&
+                               e.local[2] == Bits(x.localPosition.y) && e.local[3] == Bits(x.localScale.x) &&
+                               e.local[4] == Bits(x.localScale.y)));
+        if (!current) {
+            if (above) {
+                ExtendInto(above->pose, x, e.pose);
+            } else {
+                e.pose = RootPose(x);
+            }
+            e.parent = xp;
+            e.local[0] = Bits(x.localRotation);
+            e.local[1] = Bits(x.localPosition.x);
+            e.local[2] = Bits(x.localPosition.y);
+            e.local[3] = Bits(x.localScale.x);
+            e.local[4] = Bits(x.localScale.y);
+            e.pose.stamp = ++stamps_;
+            e.parentStamp = parentStamp;
+        }
+        e.checked = check_;
+        e.movesSeen = static_cast<uint32_t>(moves_.size());
+        above = &e;
+        xp = &x;
     }
-    Extend(w, t);
-    Put(&t, w);
-    return w;
+    return above->pose;
+}
+
+void WritePose(Transform& t, const WorldPose& parentPose, Vec2 pos, float rotDeg) {
+    const WorldPose& pp = parentPose;
+    Vec2 l = pp.m.Inverse().Apply(pos);
+    t.localPosition.x = l.x;
+    t.localPosition.y = l.y;
+    float rel = rotDeg - pp.rot;
+    bool mirrored = pp.m.a * pp.m.d - pp.m.b * pp.m.c < 0;
+    t.localRotation = Wrap180(mirrored ? -rel : rel);
 }
 
 void WritePose(Transform& t, Vec2 pos, float rotDeg) {
@@ -121,13 +201,7 @@ void WritePose(Transform& t, Vec2 pos, float rotDeg) {
         t.localRotation = Wrap180(rotDeg);
         return;
     }
-    WorldPose pp = PoseOf(*parent);
-    Vec2 l = pp.m.Inverse().Apply(pos);
-    t.localPosition.x = l.x;
-    t.localPosition.y = l.y;
-    float rel = rotDeg - pp.rot;
-    bool mirrored = pp.m.a * pp.m.d - pp.m.b * pp.m.c < 0;
-    t.localRotation = Wrap180(mirrored ? -rel : rel);
+    WritePose(t, PoseOf(*parent), pos, rotDeg);
 }
 
 Affine2 RigidInverse(Vec2 pos, float rotDeg) {

@@ -6,6 +6,8 @@
 #include <box2d/box2d.h>
 
 #include <cstdint>
+#include <deque>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -26,29 +28,67 @@ struct WorldPose {
     // is exactly R(rot) * diag(scale), and shapes need no rotation to compare.
     bool conformal = true;
     Vec2 scale{1, 1};
+    // Kept poses only: changes whenever this level or one above it changed (0: not kept).
+    uint64_t stamp = 0;
     Vec2 pos() const { return {m.tx, m.ty}; }
 };
 /// WrapAngle without the division for angles already in range.
 inline float Wrap180(float deg) { return deg > 180.0f || deg <= -180.0f ? WrapAngle(deg) : deg; }
 WorldPose PoseOf(const Transform& t);
-/// Poses of the transforms seen since the last Clear(). Figures share long parent chains, so a
-/// step that reads every body part composes each level once; a child's pose extends its parent's
-/// with the same arithmetic PoseOf does, so the results are the same to the bit. Valid only while
-/// no transform changes. Each transform holds its pose's place in the list, marked with the
-/// generation of the Clear() that began it: no hashing, and no allocation once it has grown.
+/// World poses of transforms, kept from one step to the next. An entry is reused while its
+/// transform has the parent and the local values (to the bit) it was made from, and its parent's
+/// entry is still the one it was made from; otherwise it is made again with PoseOf's arithmetic,
+/// extending the parent's, so every answer equals PoseOf's to the bit. Figures share long parent
+/// chains and most of a battle's transforms hold still from one step to the next, so a level is
+/// composed only when it or a level above it changed. Each transform holds its entry's place in
+/// the list, marked with the generation of the Clear() that began the list: no hashing, and no
+/// allocation once it has grown.
 class PoseCache {
 public:
+    PoseCache();
+    ~PoseCache();
+    PoseCache(const PoseCache&) = delete;
+    PoseCache& operator=(const PoseCache&) = delete;
+    /// Forgets every entry (Begin also forgets now and then, for transforms long gone).
     void Clear();
-    WorldPose Get(const Transform& t);
+    /// Transforms may have changed since the last Get: each entry is checked again before reuse.
+    void Begin();
+    /// The caller changed the local values of `t`: its pose and those below it are made again
+    /// when next asked for.
+    void Moved(const Transform& t);
+    /// The world pose of `t`; the reference holds until the next Clear or Begin.
+    const WorldPose& Get(const Transform& t);
 
 private:
-    const WorldPose* Find(const Transform* t) const;
-    void Put(const Transform* t, const WorldPose& p);
-    std::vector<WorldPose> poses_;
+    struct Entry {
+        const Transform* self = nullptr;
+        const Transform* parent = nullptr;  // compared only: it may be gone
+        uint64_t parentStamp = 0;           // the stamp of the parent's pose it was made from
+        uint32_t checked = 0;               // check_ when last found current
+        uint32_t movesSeen = 0;             // moves_.size() then
+        uint32_t local[5] = {};             // bits of position x, y, rotation, scale x, y
+        WorldPose pose;
+    };
+    static constexpr uint32_t kBlockBits = 8;
+    Entry* Find(const Transform& t);
+    Entry& Add(const Transform& t);
+    bool Current(const Entry& e) const;
+    // Blocks, so that entries stay put while more are added.
+    std::vector<std::unique_ptr<Entry[]>> blocks_;
+    uint32_t count_ = 0;
     uint32_t generation_ = 0;  // 0: nothing kept yet
+    uint32_t check_ = 1;
+    uint64_t stamps_ = 0;  // never restarts, so a stamp kept elsewhere never matches a new pose
+    uint32_t begins_ = 0;
+    std::deque<WorldPose> deep_;  // absurdly deep trees: not kept, answered until the next Begin
+    // Depths of the levels Moved since Begin, in order: a level found current stays so while every
+    // level moved since lies no higher than it (so none of them is above it).
+    std::vector<int> moves_;
 };
 /// Writes a world pose into the transform's local values through its parent.
 void WritePose(Transform& t, Vec2 pos, float rotDeg);
+/// The same, with the parent's pose already at hand.
+void WritePose(Transform& t, const WorldPose& parentPose, Vec2 pos, float rotDeg);
 /// Maps world points into the frame of a pose without scale.
 Affine2 RigidInverse(Vec2 pos, float rotDeg);
 
@@ -149,7 +189,12 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     std::vector<TrackedPair> kinematicPairs;  // non-dynamic trigger overlaps of the last step
     std::vector<TrackedPair> kinematicNext;
     std::vector<Pair> scratchPairs;
-    detail::PoseCache stepPoses;  // filled and read only inside PreStep
+    detail::PoseCache stepPoses;  // read inside the step only; the game moves transforms between steps
+    bool bodiesSorted = false;    // `bodies` is in depth order and no depth changed since
+    // Gathered before the step for the passes after it (nothing the step does changes them).
+    std::vector<Collider2D*> stepTriggers;  // triggers on enabled static and kinematic bodies
+    bool stepTriggersValid = false;
+    std::vector<Rigidbody2D*> stepContinuous;  // enabled dynamic bodies in continuous mode
     std::vector<Joint2D*> scratchJoints;
 
     // ---- bodies and colliders
@@ -168,7 +213,8 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
                           const detail::WorldPose* ownPose) const;
     void RemoveOrphan(Collider2D& c);
     void FlushOrphans();
-    void CheckColliders(Rigidbody2D& rb, const detail::WorldPose& pose);
+    /// Brings the body's colliders up to date; `gather` lists its triggers in stepTriggers.
+    void CheckColliders(Rigidbody2D& rb, const detail::WorldPose& pose, bool gather);
     void CheckStatic(Collider2D& c);
 
     // ---- joints

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <string>
 
 #include "PhysicsFixture.h"
 
@@ -150,6 +151,37 @@ TEST_F(Bodies, ShapesFollowTheWorldScaleOfTheirObject) {
     EXPECT_EQ(Physics2D::OverlapPoint({0.9f, 0}), circle);
 }
 
+// Under an unevenly scaled parent a turn changes the shape itself (a thin bar stretched along x
+// reads long lying down and short standing up), whichever level turns.
+TEST_F(Bodies, ShapesFollowTurnsUnderAnUnevenlyScaledParent) {
+    struct Case {
+        const char* turned;
+    };
+    for (const Case& c : {Case{"part"}, Case{"holder's parent"}}) {
+        GameObject* top = Object("top", {0, 0});
+        GameObject* holder = Object("holder", {0, 0}, 0, &top->transform());
+        holder->transform().localScale = {2, 1, 1};
+        GameObject* part = Object("part", {0, 0}, 0, &holder->transform());
+        part->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+        auto* bar = part->AddComponent<BoxCollider2D>();
+        bar->SetSize({1, 0.2f});
+        Steps(2);
+        EXPECT_TRUE(bar->OverlapPoint({0.8f, 0})) << c.turned;
+        EXPECT_FALSE(bar->OverlapPoint({0, 0.4f})) << c.turned;
+        if (std::string(c.turned) == "part") {
+            part->transform().localRotation = 90;
+        } else {
+            // The stretch turns with the holder: a quarter turn above it stands the bar up.
+            top->transform().localRotation = 90;
+        }
+        Steps(2);
+        EXPECT_FALSE(bar->OverlapPoint({0.8f, 0})) << c.turned;
+        EXPECT_TRUE(bar->OverlapPoint({0, 0.4f})) << c.turned;
+        Destroy(top);
+        Steps(1);
+    }
+}
+
 TEST_F(Bodies, StaticCollidersMoveWithTheirTransform) {
     GameObject* wall = StaticBox("wall", {0, 0}, {1, 1});
     wall->transform().localPosition = {5, 0, 0};
@@ -178,6 +210,11 @@ TEST_F(Bodies, CollidersBelongToTheNearestBodyAndRehomeWhenItGoes) {
     Steps(1);
     EXPECT_EQ(box->attachedRigidbody(), nullptr);
     EXPECT_EQ(Physics2D::OverlapPoint(limb->transform().position().xy()), box);
+    // A static collider moved under a body, even one that stood still for many steps, joins it.
+    Steps(20);
+    limb->transform().SetParent(&root->transform());
+    Steps(1);
+    EXPECT_EQ(box->attachedRigidbody(), rb);
 }
 
 TEST_F(Bodies, BodyTypeChangesAtRunTimeStartFromTheCurrentTransform) {

@@ -231,3 +231,60 @@ TEST_F(Triggers, RoundKinematicTriggerMeetsShapesExactlyAtItsEdge) {
         Steps(1);
     }
 }
+
+// A trigger that changes home between steps (static, then carried by a kinematic body) keeps the
+// overlap it has with a kinematic body: no exit and enter again, and an exit once it leaves.
+TEST_F(Triggers, ATriggerThatChangesHomeKeepsItsOverlaps) {
+    GameObject* zone = StaticBox("zone", {0, 0}, {2, 2}, true);
+    zone->AddComponent<ContactRecorder>();
+    KinematicBox("block", {0.5f, 0}, {0.5f, 0.5f});
+    GameObject* carrier = KinematicBox("carrier", {5, 5}, {0.2f, 0.2f});
+    Steps(3);
+    EXPECT_EQ(CountLogged("zone enter block"), 1u);
+    zone->transform().SetParent(&carrier->transform());
+    Steps(3);
+    ASSERT_EQ(zone->GetComponent<Collider2D>()->attachedRigidbody(), carrier->GetComponent<Rigidbody2D>());
+    EXPECT_EQ(CountLogged("zone exit block"), 0u);
+    EXPECT_EQ(CountLogged("zone enter block"), 1u);
+    carrier->transform().localPosition = {20, 5, 0};
+    Steps(2);
+    EXPECT_EQ(CountLogged("zone exit block"), 1u);
+}
+
+// A kinematic body that has stepped a while, resting over a static box, changes its colliders:
+// each change counts from the next step on.
+TEST_F(Triggers, AKinematicBodysColliderChangesCountFromTheNextStep) {
+    struct Case {
+        const char* name;
+        const char* expected;  // what the guard logs after the change
+    };
+    const Case cases[] = {{"its solid made a trigger", "guard enter floor"},
+                          {"a trigger added to it", "guard enter floor"},
+                          {"moved to a layer that ignores the floor's", "guard exit floor"}};
+    Physics2D::IgnoreLayerCollision(Layers::Projectile, Layers::EnemyDefence);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ContactLog().clear();
+        GameObject* floor = StaticBox("floor", {0, 0}, {4, 1});
+        floor->layer = Layers::EnemyDefence;
+        GameObject* guard =
+            KinematicBox("guard", {0, 0}, {1, 1}, std::string(c.name).find("layer") != std::string::npos);
+        guard->AddComponent<ContactRecorder>();
+        Steps(5);
+        if (std::string(c.name) == "its solid made a trigger") {
+            guard->GetComponent<BoxCollider2D>()->SetTrigger(true);
+        } else if (std::string(c.name) == "a trigger added to it") {
+            auto* ring = guard->AddComponent<CircleCollider2D>();
+            ring->SetRadius(1);
+            ring->SetTrigger(true);
+        } else {
+            ASSERT_TRUE(Logged("guard enter floor"));
+            guard->layer = Layers::Projectile;
+        }
+        Steps(1);
+        EXPECT_TRUE(Logged(c.expected));
+        Destroy(floor);
+        Destroy(guard);
+        Steps(1);
+    }
+}
