@@ -62,7 +62,7 @@ Engine& Engine::Current() {
 Engine* Engine::CurrentOrNull() { return g_current; }
 
 int Engine::AddHook(Phase phase, int order, Hook fn) {
-    HookEntry e{++nextHook_, phase, order, std::move(fn)};
+    HookEntry e{++nextHook_, phase, order, std::make_shared<const Hook>(std::move(fn))};
     auto pos = std::upper_bound(hooks_.begin(), hooks_.end(), e, [](const HookEntry& a, const HookEntry& b) {
         return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
     });
@@ -77,8 +77,8 @@ void Engine::RemoveHook(int id) {
 void Engine::RunHooks(Phase p, float dt) {
     for (size_t i = 0; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != p) continue;
-        Hook fn = hooks_[i].fn;
-        fn(dt);
+        const std::shared_ptr<const Hook> fn = hooks_[i].fn;
+        (*fn)(dt);
     }
 }
 

@@ -134,6 +134,17 @@ public:
         for (Component* c : found_) out.push_back(ComponentCast<T>(c));
         return out;
     }
+    /// True when some attached component castable to T passes the test, live or not (templates and
+    /// inactive objects included), in no particular order: a cheap screen before a search in
+    /// scene order that is needed only when something passes.
+    template <class T, class Pred>
+    static bool AnyAttached(Pred&& pred) {
+        const auto& census = detail::CensusByType();
+        for (int32_t t : detail::TypesCastingTo<T>())
+            for (Component* c : census[static_cast<size_t>(t)])
+                if (pred(*ComponentCast<T>(c))) return true;
+        return false;
+    }
     /// Every object of the persistent and the active scene, depth-first.
     void ForEachObject(const std::function<void(GameObject&)>& fn);
     GameObject* FindObjectByName(std::string_view name, bool includeInactive = false);
@@ -172,7 +183,8 @@ private:
         int id;
         Phase phase;
         int order;
-        Hook fn;
+        // Shared, so a hook removed while it runs lives to the end of its call.
+        std::shared_ptr<const Hook> fn;
     };
     struct RoutineRec {
         RoutineId id;

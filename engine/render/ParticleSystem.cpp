@@ -122,6 +122,8 @@ void ParticleSystem::OnDisable() {
 }
 
 void ParticleSystem::Update() {
+    // Stopped, empty and its stop already announced: a step would change nothing.
+    if (!rt_.emitting && rt_.particles.empty() && rt_.stopRaised) return;
     Engine* e = Engine::CurrentOrNull();
     if (!e) return;
     Simulate(useUnscaledTime ? e->unscaledDeltaTime() : e->deltaTime());

@@ -11,6 +11,16 @@ namespace qm {
 
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
+    // Only an enabled group that is not interactable can say no, and there are few of those: when
+    // none sits on this object or above it, the walk below would find nothing.
+    GameObject* self = gameObject();
+    const bool groupSaysNo = Engine::AnyAttached<CanvasGroup>([self](CanvasGroup& g) {
+        if (!g.enabled() || g.interactable) return false;
+        for (Transform* t = self ? &self->transform() : nullptr; t; t = t->parent())
+            if (t->gameObject() == g.gameObject()) return true;
+        return false;
+    });
+    if (!groupSaysNo) return true;
     for (Transform* t = &transform(); t; t = t->parent()) {
         bool stop = false;
         for (auto& c : t->gameObject()->components()) {
