@@ -145,6 +145,14 @@ public:
                 if (pred(*ComponentCast<T>(c))) return true;
         return false;
     }
+    /// Calls fn on every attached component castable to T, as AnyAttached visits them.
+    template <class T, class Fn>
+    static void ForEachAttached(Fn&& fn) {
+        AnyAttached<T>([&fn](T& c) {
+            fn(c);
+            return false;
+        });
+    }
     /// Every object of the persistent and the active scene, depth-first.
     void ForEachObject(const std::function<void(GameObject&)>& fn);
     GameObject* FindObjectByName(std::string_view name, bool includeInactive = false);

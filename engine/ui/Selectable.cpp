@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/ui/Canvas.h"
 
@@ -11,27 +12,23 @@ namespace qm {
 
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
-    // Only an enabled group that is not interactable can say no, and there are few of those: when
-    // none sits on this object or above it, the walk below would find nothing.
-    GameObject* self = gameObject();
-    const bool groupSaysNo = Engine::AnyAttached<CanvasGroup>([self](CanvasGroup& g) {
-        if (!g.enabled() || g.interactable) return false;
-        for (Transform* t = self ? &self->transform() : nullptr; t; t = t->parent())
-            if (t->gameObject() == g.gameObject()) return true;
-        return false;
-    });
-    if (!groupSaysNo) return true;
-    for (Transform* t = &transform(); t; t = t->parent()) {
-        bool stop = false;
-        for (auto& c : t->gameObject()->components()) {
-            auto* g = ComponentCast<CanvasGroup>(c.get());
-            if (!g || !g->enabled()) continue;
-            if (!g->interactable) return false;
-            stop = stop || g->ignoreParentGroups;
+    // Upwards from this object, the first group that ignores its parents ends the search, and a
+    // group that forbids interaction at or below that level says no. Groups are few: each is
+    // placed on this object's chain instead of casting every component along it.
+    constexpr int kNone = std::numeric_limits<int>::max();
+    int stopAt = kNone, noAt = kNone;
+    const Transform& self = transform();
+    Engine::ForEachAttached<CanvasGroup>([&](const CanvasGroup& g) {
+        if (!g.enabled() || (g.interactable && !g.ignoreParentGroups)) return;
+        int level = 0;
+        for (const Transform* t = &self; t; t = t->parent(), ++level) {
+            if (t->gameObject() != g.gameObject()) continue;
+            if (!g.interactable) noAt = std::min(noAt, level);
+            if (g.ignoreParentGroups) stopAt = std::min(stopAt, level);
+            return;
         }
-        if (stop) break;
-    }
-    return true;
+    });
+    return noAt == kNone || noAt > stopAt;
 }
 
 Selectable::State Selectable::currentState() const {
@@ -58,7 +55,6 @@ void Selectable::UpdateLook() {
     Graphic* g = targetGraphic.get();
     if (!g) return;
     State s = isActiveAndEnabled() ? currentState() : (interactable ? State::Normal : State::Disabled);
-    auto* img = ComponentCast<UIImage>(g);
     switch (transition) {
         case Transition::None:
             break;
@@ -73,7 +69,7 @@ void Selectable::UpdateLook() {
             break;
         }
         case Transition::SpriteSwap:
-            if (img) {
+            if (auto* img = ComponentCast<UIImage>(g)) {
                 img->overrideSprite = s == State::Pressed       ? pressedSprite
                                       : s == State::Highlighted ? highlightedSprite
                                       : s == State::Disabled    ? disabledSprite
