@@ -75,8 +75,14 @@ void Engine::RemoveHook(int id) {
 }
 
 void Engine::RunHooks(Phase p, float dt) {
-    for (size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].phase != p) continue;
+    // Hooks are sorted by phase: this phase's run from the first of them up to the next phase.
+    size_t i = 0;
+    while (i < hooks_.size() && hooks_[i].phase < p) ++i;
+    for (; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase != p) {
+            if (hooks_[i].phase > p) break;
+            continue;
+        }
         const std::shared_ptr<const Hook> fn = hooks_[i].fn;
         (*fn)(dt);
     }
