@@ -140,9 +140,15 @@ public:
     template <class T, class Pred>
     static bool AnyAttached(Pred&& pred) {
         const auto& census = detail::CensusByType();
-        for (int32_t t : detail::TypesCastingTo<T>())
-            for (Component* c : census[static_cast<size_t>(t)])
-                if (pred(*ComponentCast<T>(c))) return true;
+        for (int32_t t : detail::TypesCastingTo<T>()) {
+            const auto& members = census[static_cast<size_t>(t)];
+            if (members.empty()) continue;
+            // One concrete type: T sits at the same offset in every member.
+            const std::ptrdiff_t at = reinterpret_cast<char*>(ComponentCast<T>(members.front())) -
+                                      reinterpret_cast<char*>(members.front());
+            for (Component* c : members)
+                if (pred(*reinterpret_cast<T*>(reinterpret_cast<char*>(c) + at))) return true;
+        }
         return false;
     }
     /// Calls fn on every attached component castable to T, as AnyAttached visits them.
