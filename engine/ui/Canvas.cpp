@@ -258,27 +258,13 @@ void UiSystem::Draw() {
 void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent,
                            const std::function<void(Graphic&)>& fn) {
     if (!go.activeSelf() || go.destroyPending()) return;
-    // One pass over the components finds the first of each kind the steps below ask for (a hit
-    // test changes no component).
-    RectTransform* rt = nullptr;
-    HorizontalOrVerticalLayoutGroup* lg = nullptr;
-    Mask* mask = nullptr;
-    RectMask2D* rectMask = nullptr;
-    bool anyGraphic = false;
-    for (const auto& comp : go.components()) {
-        Component* c = comp.get();
-        if (!rt) rt = ComponentCast<RectTransform>(c);
-        if (!lg) lg = ComponentCast<HorizontalOrVerticalLayoutGroup>(c);
-        if (!mask) mask = ComponentCast<Mask>(c);
-        if (!rectMask) rectMask = ComponentCast<RectMask2D>(c);
-        anyGraphic = anyGraphic || ComponentCast<Graphic>(c);
-    }
     // PrepareNode with the parent's rectangle handed down, instead of each node asking up its chain.
+    auto* rt = go.GetComponent<RectTransform>();
     if (rt) rt->SyncIn(parent);
-    if (lg && lg->enabled()) lg->SetLayout();
+    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
     ApplyGroup(go, st);
     bool inClip = !st.clipped || st.clip.Contains(screen);
-    if (anyGraphic && st.blocksRaycasts && inClip) {
+    if (st.blocksRaycasts && inClip) {
         std::vector<Ref<Graphic>> hits;
         for (auto& comp : go.components()) {
             auto* g = ComponentCast<Graphic>(comp.get());
@@ -287,8 +273,7 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
         for (auto& h : hits)
             if (h) fn(*h);
     }
-    const bool clips = (mask && mask->enabled()) || (rectMask && rectMask->enabled());
-    if (clips && rt) {
+    if (Clips(go) && rt) {
         Rect r = rt->ScreenRect();
         st.clip = st.clipped ? Intersect(st.clip, r) : r;
         st.clipped = true;
