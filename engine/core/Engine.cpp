@@ -41,6 +41,8 @@ Engine::~Engine() {
     routines_.clear();
     // Systems go in reverse order of creation: later layers may depend on earlier ones.
     for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) {
+        // Gone from the look-ups before its destructor runs, as the owning pointer is.
+        std::replace(bySlot_.begin(), bySlot_.end(), *it, static_cast<EngineSystem*>(nullptr));
         for (auto& [k, v] : systems_)
             if (v.get() == *it) {
                 v.reset();
@@ -49,6 +51,11 @@ Engine::~Engine() {
     }
     systems_.clear();
     g_current = previous_;
+}
+
+int32_t Engine::NextSystemSlot() {
+    static int32_t next = 0;
+    return next++;
 }
 
 Engine& Engine::Current() {

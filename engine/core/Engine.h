@@ -87,18 +87,22 @@ public:
     /// The per-engine instance of an engine layer, created on first use.
     template <class T>
     T& System() {
-        auto it = systems_.find(std::type_index(typeid(T)));
-        if (it != systems_.end()) return static_cast<T&>(*it->second);
+        if (T* found = FindSystem<T>()) return *found;
+        if (auto it = systems_.find(std::type_index(typeid(T))); it != systems_.end())
+            return static_cast<T&>(*it->second);  // only while the engine is torn down
         auto sys = std::make_unique<T>(*this);
         T& ref = *sys;
         systems_.emplace(std::type_index(typeid(T)), std::move(sys));
         systemOrder_.push_back(&ref);
+        const auto slot = static_cast<size_t>(SystemSlot<T>());
+        if (slot >= bySlot_.size()) bySlot_.resize(slot + 1, nullptr);
+        bySlot_[slot] = &ref;
         return ref;
     }
     template <class T>
     T* FindSystem() {
-        auto it = systems_.find(std::type_index(typeid(T)));
-        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const auto slot = static_cast<size_t>(SystemSlot<T>());
+        return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
     }
 
     // ---- scenes
@@ -241,6 +245,14 @@ private:
     int nextHook_ = 0;
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
+    // The systems by a number per type, so a look-up hashes no type name.
+    std::vector<EngineSystem*> bySlot_;
+    static int32_t NextSystemSlot();
+    template <class T>
+    static int32_t SystemSlot() {
+        static const int32_t slot = NextSystemSlot();
+        return slot;
+    }
 
     std::map<std::string, SceneBuilder> builders_;
     std::unique_ptr<Scene> persistent_;
