@@ -1,5 +1,7 @@
 #include "app/AutoplaySkills.h"
 
+#include <optional>
+
 #include "engine/core/Engine.h"
 #include "engine/physics/Rigidbody2D.h"
 #include "engine/ui/RectTransform.h"
@@ -51,10 +53,8 @@ Battlefield Look() {
     }
     return b;
 }
-}  // namespace
 
-bool AutoplaySkills::Wanted(const std::string& id) {
-    Battlefield b = Look();
+bool WantedOn(const Battlefield& b, const std::string& id) {
     if (!b.mage || !b.mage->isAlive()) return false;
     if (id == "heal") return b.healthLeft < 0.6f;
     if (id == "vmpr") return b.healthLeft < 0.8f && b.enemies > 0;
@@ -64,6 +64,9 @@ bool AutoplaySkills::Wanted(const std::string& id) {
     // The blows on the field: once two enemies stand there, or one has come half way.
     return b.enemies >= 2 || (b.enemies > 0 && b.nearest < kHalfWay);
 }
+}  // namespace
+
+bool AutoplaySkills::Wanted(const std::string& id) { return WantedOn(Look(), id); }
 
 void AutoplaySkills::Update() {
     Engine& e = Engine::Current();
@@ -93,12 +96,16 @@ void AutoplaySkills::Equip() {
 
 void AutoplaySkills::Battle() {
     Engine& e = Engine::Current();
+    // One look at the field serves every button: nothing changes until a skill is tapped.
+    std::optional<Battlefield> field;
     for (SkillButtonController* button : e.FindObjectsOfType<SkillButtonController>()) {
         if (button->status != SkillButtonStatus::INGAME || button->cooldown()) continue;
         Button* b = button->ThisButton.get();
         if (!b || !b->IsInteractable()) continue;
         std::string id = button->SlotSkill();
-        if (id.empty() || !Wanted(id)) continue;
+        if (id.empty()) continue;
+        if (!field) field = Look();
+        if (!WantedOn(*field, id)) continue;
         auto* rt = b->GetComponent<RectTransform>();
         if (!rt) continue;
         Vec2 c = rt->ScreenCenter();

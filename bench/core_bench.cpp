@@ -1,9 +1,13 @@
-// The engine spine: a bus send to ten listeners, and a frame of the loop with many idle components.
+// The engine spine: a bus send to ten listeners, a frame of the loop with many idle components,
+// and the animation pass over figures of a dozen bones.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
+#include "engine/anim/AnimationLibrary.h"
+#include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "game/core/EventManager.h"
 
@@ -72,6 +76,40 @@ void BM_FrameWith1000(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWith1000<Idle>)->Name("BM_FrameWith1000IdleComponents");
 BENCHMARK(BM_FrameWith1000<Ticking>)->Name("BM_FrameWith1000UpdatingComponents");
+
+// Twenty figures walking on a looping clip of twelve smooth bone tracks, with the controller's
+// transitions asked every frame: what the animation pass costs a battle.
+void BM_FrameWith20AnimatedFigures(benchmark::State& state) {
+    std::string tracks;
+    for (int b = 0; b < 12; ++b)
+        tracks +=
+            (b ? "," : "") + std::string(R"({"path": "B)") + std::to_string(b) +
+            R"(", "rot": [[0, 0], [0.25, 30], [0.5, -10], [0.75, 20], [1, 0]], "pos": [[0, 0, 0], [0.5, 0, 0.2], [1, 0, 0]]})";
+    Animations::RegisterClipJson(
+        "bench_walk",
+        R"({"length": 1, "loop": true, "interpolation": "smooth", "tracks": [)" + tracks + "]}");
+    Animations::RegisterClipJson("bench_stand",
+                                 R"({"length": 1, "tracks": [{"path": "B0", "rot": [[0, 5]]}]})");
+    Animations::RegisterControllerJson("bench_figure", R"({
+        "parameters": [{"name": "Speed", "type": "float", "default": 1}, {"name": "Hit", "type": "trigger"},
+                       {"name": "Dead", "type": "bool"}],
+        "defaultState": "Walk",
+        "states": [{"name": "Walk", "clip": "bench_walk", "speedParam": "Speed"}, {"name": "Stand", "clip": "bench_stand"},
+                   {"name": "Fall", "clip": "bench_stand"}],
+        "transitions": [{"from": "Any", "to": "Fall", "conditions": [{"param": "Dead"}]},
+                        {"from": "Walk", "to": "Stand", "conditions": [{"param": "Speed", "op": "Less", "value": 0.1}]},
+                        {"from": "Walk", "to": "Stand", "conditions": [{"param": "Hit"}]},
+                        {"from": "Stand", "to": "Walk", "conditions": [{"param": "Speed", "op": "Greater", "value": 0.1}]}]})");
+    Engine engine{EngineConfig{.virtualClock = true}};
+    for (int f = 0; f < 20; ++f) {
+        GameObject* fig = engine.CreateObject("fig");
+        for (int b = 0; b < 12; ++b) fig->CreateChild("B" + std::to_string(b));
+        fig->AddComponent<Animator>("bench_figure");
+    }
+    engine.Frame();
+    for (auto _ : state) engine.Frame();
+}
+BENCHMARK(BM_FrameWith20AnimatedFigures);
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -27,12 +27,30 @@ float Curve::Sample(float t, int c, float length, bool loop) const {
     if (n == 1 || t <= keys[0].t) return keys[0].v[c];
     if (t >= keys[n - 1].t) return keys[n - 1].v[c];
     auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Key& k) { return x < k.t; });
-    int i = static_cast<int>(it - keys.begin()) - 1;
+    const int i = static_cast<int>(it - keys.begin()) - 1;
+    const float span = keys[i + 1].t - keys[i].t;
+    if (span <= 1e-7f) return keys[i + 1].v[c];
+    return Between(i, (t - keys[i].t) / span, c, length, loop);
+}
+
+Vec2 Curve::Sample2(float t, float length, bool loop) const {
+    const int n = static_cast<int>(keys.size());
+    if (n == 0) return {};
+    if (n == 1 || t <= keys[0].t) return {keys[0].v[0], keys[0].v[1]};
+    if (t >= keys[n - 1].t) return {keys[n - 1].v[0], keys[n - 1].v[1]};
+    auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Key& k) { return x < k.t; });
+    const int i = static_cast<int>(it - keys.begin()) - 1;
+    const float span = keys[i + 1].t - keys[i].t;
+    if (span <= 1e-7f) return {keys[i + 1].v[0], keys[i + 1].v[1]};
+    const float s = (t - keys[i].t) / span;
+    return {Between(i, s, 0, length, loop), Between(i, s, 1, length, loop)};
+}
+
+// The value a fraction s of the way from key i to key i + 1.
+float Curve::Between(int i, float s, int c, float length, bool loop) const {
+    const int n = static_cast<int>(keys.size());
     const Key& k0 = keys[i];
     const Key& k1 = keys[i + 1];
-    float span = k1.t - k0.t;
-    if (span <= 1e-7f) return k1.v[c];
-    float s = (t - k0.t) / span;
     switch (interpolation) {
         case Interpolation::Step:
             return k0.v[c];
@@ -56,7 +74,7 @@ float Curve::Sample(float t, int c, float length, bool loop) const {
         }
         return 0.0f;
     };
-    return Hermite(k0.v[c], tangent(i), k1.v[c], tangent(i + 1), s, span);
+    return Hermite(k0.v[c], tangent(i), k1.v[c], tangent(i + 1), s, k1.t - k0.t);
 }
 
 float AnimationClip::LocalTime(double t) const {

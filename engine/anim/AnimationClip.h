@@ -28,9 +28,11 @@ struct Curve {
     /// Value at time t (clamped to the first and last key). `length`/`loop` give
     /// the smooth curve its neighbours across the loop seam.
     float Sample(float t, int component = 0, float length = 0, bool loop = false) const;
-    Vec2 Sample2(float t, float length = 0, bool loop = false) const {
-        return {Sample(t, 0, length, loop), Sample(t, 1, length, loop)};
-    }
+    /// Both components at once (one key search).
+    Vec2 Sample2(float t, float length = 0, bool loop = false) const;
+
+private:
+    float Between(int i, float s, int component, float length, bool loop) const;
 };
 
 struct BoneTrack {

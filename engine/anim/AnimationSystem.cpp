@@ -37,8 +37,8 @@ void AnimationSystem::Remove(AimConstraint* c) {
 void AnimationSystem::RunAnimators(float dt) {
     const float real = engine_.unscaledDeltaTime();
     // Events may enable or destroy animators; those join or leave from the next frame.
-    std::vector<Ref<Animator>> list = animators_;
-    for (auto& r : list) {
+    animatorPass_ = animators_;
+    for (auto& r : animatorPass_) {
         Animator* a = r.get();
         if (!a || !a->isActiveAndEnabled()) continue;
         a->Evaluate(a->unscaledTime ? real : dt);
@@ -46,8 +46,8 @@ void AnimationSystem::RunAnimators(float dt) {
 }
 
 void AnimationSystem::RunConstraints() {
-    std::vector<Ref<AimConstraint>> list = constraints_;
-    for (auto& r : list) {
+    constraintPass_ = constraints_;
+    for (auto& r : constraintPass_) {
         AimConstraint* c = r.get();
         if (c && c->isActiveAndEnabled()) c->Apply();
     }

@@ -33,6 +33,9 @@ private:
     int animHook_ = 0, aimHook_ = 0;
     std::vector<Ref<Animator>> animators_;
     std::vector<Ref<AimConstraint>> constraints_;
+    // The lists as a pass began, kept to spare an allocation per frame.
+    std::vector<Ref<Animator>> animatorPass_;
+    std::vector<Ref<AimConstraint>> constraintPass_;
 };
 
 }  // namespace qm

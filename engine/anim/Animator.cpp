@@ -69,6 +69,7 @@ bool Animator::EnsureInit() {
         else
             stateClips_[s].push_back(get(st.clip));
     }
+    Compile();
     if (!pendingPlay_.empty()) {
         int s = c.FindState(pendingPlay_);
         Enter(current_, s >= 0 ? s : c.FindState(c.defaultState), pendingPlayTime_);
@@ -77,6 +78,39 @@ bool Animator::EnsureInit() {
         Enter(current_, c.FindState(c.defaultState), 0);
     }
     return true;
+}
+
+void Animator::Compile() {
+    const AnimatorController& c = *controller_;
+    auto param = [&c](const std::string& name) { return name.empty() ? -1 : c.FindParameter(name); };
+    stateIndex_.assign(c.states.size(), {});
+    for (size_t s = 0; s < c.states.size(); ++s) {
+        const AnimatorState& st = c.states[s];
+        StateIndex& x = stateIndex_[s];
+        x.key = c.FindState(st.name);
+        x.speedParameter = param(st.speedParameter);
+        x.blendParameter = c.FindParameter(st.blendParameter);
+        x.rootMotionParameter = param(st.rootMotionParameter);
+    }
+    transitions_.clear();
+    anyTransitions_.clear();
+    for (const AnimatorTransition& t : c.transitions) {
+        Transition x{&t, c.FindState(t.to), {}};
+        for (const auto& cond : t.conditions) {
+            const int i = c.FindParameter(cond.parameter);
+            x.conditions.push_back({i, i >= 0 ? c.parameters[i].type : ParamType::Float, cond.op,
+                                    cond.threshold, static_cast<int>(std::lround(cond.threshold))});
+        }
+        const int id = static_cast<int>(transitions_.size());
+        transitions_.push_back(std::move(x));
+        if (t.from == "Any") {
+            anyTransitions_.push_back(id);
+        } else if (const int from = c.FindState(t.from); from >= 0) {
+            stateIndex_[from].transitions.push_back(id);
+        }
+    }
+    trackBindings_.assign(stateClips_.size(), {});
+    for (size_t s = 0; s < stateClips_.size(); ++s) trackBindings_[s].resize(stateClips_[s].size());
 }
 
 int Animator::Param(std::string_view name, const char* use) {
@@ -191,7 +225,8 @@ void Animator::SetController(std::string name) {
 void Animator::Rebind() {
     bindings_.clear();
     acc_.clear();
-    trackBindings_.clear();
+    for (auto& state : trackBindings_)
+        for (auto& index : state) index.clear();
 }
 
 void Animator::Enter(Playing& p, int state, float normalizedTime) {
@@ -219,13 +254,11 @@ void Animator::StartTransition(int to, float duration, float offset) {
     Enter(next_, to, offset);
 }
 
-bool Animator::ConditionsHold(const AnimatorTransition& t) const {
-    for (const auto& c : t.conditions) {
-        int i = controller_->FindParameter(c.parameter);
-        if (i < 0) return false;
-        const Value& v = values_[i];
-        ParamType type = controller_->parameters[i].type;
-        float num = type == ParamType::Int ? static_cast<float>(v.i) : v.f;
+bool Animator::ConditionsHold(const std::vector<Condition>& conditions) const {
+    for (const Condition& c : conditions) {
+        if (c.parameter < 0) return false;
+        const Value& v = values_[c.parameter];
+        float num = c.type == ParamType::Int ? static_cast<float>(v.i) : v.f;
         bool ok = false;
         switch (c.op) {
             case ConditionOp::Greater:
@@ -235,10 +268,10 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
                 ok = num < c.threshold;
                 break;
             case ConditionOp::Equals:
-                ok = v.i == static_cast<int>(std::lround(c.threshold));
+                ok = v.i == c.rounded;
                 break;
             case ConditionOp::NotEqual:
-                ok = v.i != static_cast<int>(std::lround(c.threshold));
+                ok = v.i != c.rounded;
                 break;
             case ConditionOp::If:
                 ok = v.b;
@@ -255,38 +288,34 @@ bool Animator::ConditionsHold(const AnimatorTransition& t) const {
 void Animator::CheckTransitions() {
     // A running cross-fade is not interrupted.
     if (inTransition_ || current_.state < 0) return;
-    const AnimatorController& c = *controller_;
-    const std::string& cur = c.states[current_.state].name;
-    auto take = [&](const AnimatorTransition& t) {
-        for (const auto& cond : t.conditions) {
-            int i = c.FindParameter(cond.parameter);
-            if (i >= 0 && c.parameters[i].type == ParamType::Trigger) values_[i].b = false;
-        }
-        StartTransition(c.FindState(t.to), t.duration, t.offset);
+    const int cur = stateIndex_[current_.state].key;
+    auto take = [&](const Transition& t) {
+        for (const Condition& cond : t.conditions)
+            if (cond.parameter >= 0 && cond.type == ParamType::Trigger) values_[cond.parameter].b = false;
+        StartTransition(t.to, t.source->duration, t.source->offset);
     };
-    for (int pass = 0; pass < 2; ++pass) {
-        for (const auto& t : c.transitions) {
-            bool any = t.from == "Any";
-            if ((pass == 0) != any) continue;
-            if (!any && t.from != cur) continue;
-            if (any && t.to == cur && !t.canTransitionToSelf) continue;
-            if (t.hasExitTime && current_.time < t.exitTime) continue;
-            if (!ConditionsHold(t)) continue;
-            take(t);
-            return;
-        }
+    // Transitions from this state first, then those from any state.
+    for (const int id : stateIndex_[cur].transitions) {
+        const Transition& t = transitions_[id];
+        if (t.source->hasExitTime && current_.time < t.source->exitTime) continue;
+        if (!ConditionsHold(t.conditions)) continue;
+        return take(t);
+    }
+    for (const int id : anyTransitions_) {
+        const Transition& t = transitions_[id];
+        if (t.to >= 0 && stateIndex_[t.to].key == cur && !t.source->canTransitionToSelf) continue;
+        if (t.source->hasExitTime && current_.time < t.source->exitTime) continue;
+        if (!ConditionsHold(t.conditions)) continue;
+        return take(t);
     }
 }
 
 float Animator::StateSpeed(int state) const {
     const AnimatorState& st = controller_->states[state];
     float s = st.speed * speed;
-    if (!st.speedParameter.empty()) {
-        int i = controller_->FindParameter(st.speedParameter);
-        if (i >= 0)
-            s *= controller_->parameters[i].type == ParamType::Int ? static_cast<float>(values_[i].i)
-                                                                   : values_[i].f;
-    }
+    if (const int i = stateIndex_[state].speedParameter; i >= 0)
+        s *= controller_->parameters[i].type == ParamType::Int ? static_cast<float>(values_[i].i)
+                                                               : values_[i].f;
     return s;
 }
 
@@ -298,7 +327,7 @@ void Animator::StateClips(int state, std::vector<std::pair<const AnimationClip*,
         out.push_back({clips[0].get(), 1.0f});
         return;
     }
-    int pi = controller_->FindParameter(st.blendParameter);
+    const int pi = stateIndex_[state].blendParameter;
     float v = pi >= 0 ? values_[pi].f : 0;
     const auto& ch = st.blend;
     size_t n = ch.size();
@@ -348,12 +377,8 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
     size_t lead = 0;
     for (size_t i = 1; i < clips.size(); ++i)
         if (clips[i].second > clips[lead].second) lead = i;
-    const AnimatorState& st = controller_->states[p.state];
     float rmScale = 1;
-    if (!st.rootMotionParameter.empty()) {
-        int i = controller_->FindParameter(st.rootMotionParameter);
-        if (i >= 0) rmScale = values_[i].f;
-    }
+    if (const int i = stateIndex_[p.state].rootMotionParameter; i >= 0) rmScale = values_[i].f;
     for (size_t i = 0; i < clips.size(); ++i) {
         const AnimationClip& clip = *clips[i].first;
         double a = before * clip.length, b = p.time * clip.length;
@@ -383,12 +408,12 @@ void Animator::SampleState(const Playing& p, float weight) {
     if (p.state < 0 || weight <= 0) return;
     auto& clips = clipsScratch_;
     StateClips(p.state, clips);
-    for (auto& [clipPtr, cw] : clips) {
-        float w = cw * weight;
+    for (size_t ci = 0; ci < clips.size(); ++ci) {
+        float w = clips[ci].second * weight;
         if (w <= 0) continue;
-        const AnimationClip& clip = *clipPtr;
+        const AnimationClip& clip = *clips[ci].first;
         float t = clip.LocalTime(p.time * clip.length);
-        std::vector<int>& index = trackBindings_[clipPtr];
+        std::vector<int>& index = trackBindings_[p.state][ci];
         if (index.size() != clip.tracks.size()) {
             index.clear();
             for (const auto& track : clip.tracks) index.push_back(BindingFor(track.path));

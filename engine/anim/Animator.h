@@ -4,7 +4,6 @@
 // found by path from the animator's object; a bone no clip of the current
 // states animates keeps whatever value it has, so code and tweens may drive it.
 // A disabled animator leaves every bone where it is.
-#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -97,7 +96,9 @@ private:
     int Param(std::string_view name, const char* use);
     void Enter(Playing& p, int state, float normalizedTime);
     void StartTransition(int to, float duration, float offset);
-    bool ConditionsHold(const AnimatorTransition& t) const;
+    struct Condition;
+    bool ConditionsHold(const std::vector<Condition>& conditions) const;
+    void Compile();
     void CheckTransitions();
     float StateSpeed(int state) const;
     /// Clips of a state with their weights and lengths.
@@ -128,8 +129,31 @@ private:
         Vec2 scl{};
     };
     std::vector<Acc> acc_;
-    // Binding index of every track, per clip, so a frame does no path look-ups.
-    std::map<const AnimationClip*, std::vector<int>> trackBindings_;
+    // Binding index of every track, per state and clip (as in stateClips_), so a frame does no
+    // path look-ups.
+    std::vector<std::vector<std::vector<int>>> trackBindings_;
+
+    // The controller's names resolved to indices once, so a frame compares no strings.
+    struct Condition {
+        int parameter;  // -1: unknown, the condition never holds
+        ParamType type;
+        ConditionOp op;
+        float threshold;
+        int rounded;  // the threshold of Equals and NotEqual
+    };
+    struct Transition {
+        const AnimatorTransition* source;
+        int to;  // state index, -1 when unknown
+        std::vector<Condition> conditions;
+    };
+    struct StateIndex {
+        int key;  // the first state of this name: states of one name share their transitions
+        int speedParameter, blendParameter, rootMotionParameter;
+        std::vector<int> transitions;  // leaving this state (not "Any"), in controller order
+    };
+    std::vector<Transition> transitions_;
+    std::vector<int> anyTransitions_;
+    std::vector<StateIndex> stateIndex_;
     std::vector<PendingEvent> pending_;
     // Reused by StateLength, AdvanceState and SampleState, none of which runs inside another's use.
     mutable std::vector<std::pair<const AnimationClip*, float>> clipsScratch_;

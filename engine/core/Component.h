@@ -122,6 +122,8 @@ inline constexpr int32_t kCastNone = INT32_MIN + 1;
 const std::vector<std::vector<Component*>>& CensusByType();
 void CensusAdd(Component* c);
 void CensusRemove(Component* c);
+/// Changes whenever a type gets its first attached component (and with it a place in the census).
+uint64_t CensusTypesVersion();
 }  // namespace detail
 
 /// dynamic_cast<T*> for components, without the RTTI walk after the first time: the result for
@@ -159,6 +161,12 @@ const std::vector<int32_t>& TypesCastingTo() {
     static std::vector<int32_t> yes;
     static std::vector<int32_t> pending;
     static size_t seen = 0;
+    // Only a type with a first member can be placed: until one turns up, the answer stands.
+    static uint64_t checked = 0;
+    if (const uint64_t now = CensusTypesVersion(); now != checked)
+        checked = now;
+    else
+        return yes;
     const auto& census = CensusByType();
     for (; seen < census.size(); ++seen) pending.push_back(static_cast<int32_t>(seen));
     for (size_t i = 0; i < pending.size();) {

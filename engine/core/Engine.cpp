@@ -41,6 +41,8 @@ Engine::~Engine() {
     routines_.clear();
     // Systems go in reverse order of creation: later layers may depend on earlier ones.
     for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) {
+        // Gone from the look-ups before its destructor runs, as the owning pointer is.
+        std::replace(bySlot_.begin(), bySlot_.end(), *it, static_cast<EngineSystem*>(nullptr));
         for (auto& [k, v] : systems_)
             if (v.get() == *it) {
                 v.reset();
@@ -49,6 +51,11 @@ Engine::~Engine() {
     }
     systems_.clear();
     g_current = previous_;
+}
+
+int32_t Engine::NextSystemSlot() {
+    static int32_t next = 0;
+    return next++;
 }
 
 Engine& Engine::Current() {
@@ -62,7 +69,7 @@ Engine& Engine::Current() {
 Engine* Engine::CurrentOrNull() { return g_current; }
 
 int Engine::AddHook(Phase phase, int order, Hook fn) {
-    HookEntry e{++nextHook_, phase, order, std::move(fn)};
+    HookEntry e{++nextHook_, phase, order, std::make_shared<const Hook>(std::move(fn))};
     auto pos = std::upper_bound(hooks_.begin(), hooks_.end(), e, [](const HookEntry& a, const HookEntry& b) {
         return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
     });
@@ -75,10 +82,16 @@ void Engine::RemoveHook(int id) {
 }
 
 void Engine::RunHooks(Phase p, float dt) {
-    for (size_t i = 0; i < hooks_.size(); ++i) {
-        if (hooks_[i].phase != p) continue;
-        Hook fn = hooks_[i].fn;
-        fn(dt);
+    // Hooks are sorted by phase: this phase's run from the first of them up to the next phase.
+    size_t i = 0;
+    while (i < hooks_.size() && hooks_[i].phase < p) ++i;
+    for (; i < hooks_.size(); ++i) {
+        if (hooks_[i].phase != p) {
+            if (hooks_[i].phase > p) break;
+            continue;
+        }
+        const std::shared_ptr<const Hook> fn = hooks_[i].fn;
+        (*fn)(dt);
     }
 }
 

@@ -87,18 +87,22 @@ public:
     /// The per-engine instance of an engine layer, created on first use.
     template <class T>
     T& System() {
-        auto it = systems_.find(std::type_index(typeid(T)));
-        if (it != systems_.end()) return static_cast<T&>(*it->second);
+        if (T* found = FindSystem<T>()) return *found;
+        if (auto it = systems_.find(std::type_index(typeid(T))); it != systems_.end())
+            return static_cast<T&>(*it->second);  // only while the engine is torn down
         auto sys = std::make_unique<T>(*this);
         T& ref = *sys;
         systems_.emplace(std::type_index(typeid(T)), std::move(sys));
         systemOrder_.push_back(&ref);
+        const auto slot = static_cast<size_t>(SystemSlot<T>());
+        if (slot >= bySlot_.size()) bySlot_.resize(slot + 1, nullptr);
+        bySlot_[slot] = &ref;
         return ref;
     }
     template <class T>
     T* FindSystem() {
-        auto it = systems_.find(std::type_index(typeid(T)));
-        return it == systems_.end() ? nullptr : static_cast<T*>(it->second.get());
+        const auto slot = static_cast<size_t>(SystemSlot<T>());
+        return slot < bySlot_.size() ? static_cast<T*>(bySlot_[slot]) : nullptr;
     }
 
     // ---- scenes
@@ -133,6 +137,31 @@ public:
         out.reserve(found_.size());
         for (Component* c : found_) out.push_back(ComponentCast<T>(c));
         return out;
+    }
+    /// True when some attached component castable to T passes the test, live or not (templates and
+    /// inactive objects included), in no particular order: a cheap screen before a search in
+    /// scene order that is needed only when something passes.
+    template <class T, class Pred>
+    static bool AnyAttached(Pred&& pred) {
+        const auto& census = detail::CensusByType();
+        for (int32_t t : detail::TypesCastingTo<T>()) {
+            const auto& members = census[static_cast<size_t>(t)];
+            if (members.empty()) continue;
+            // One concrete type: T sits at the same offset in every member.
+            const std::ptrdiff_t at = reinterpret_cast<char*>(ComponentCast<T>(members.front())) -
+                                      reinterpret_cast<char*>(members.front());
+            for (Component* c : members)
+                if (pred(*reinterpret_cast<T*>(reinterpret_cast<char*>(c) + at))) return true;
+        }
+        return false;
+    }
+    /// Calls fn on every attached component castable to T, as AnyAttached visits them.
+    template <class T, class Fn>
+    static void ForEachAttached(Fn&& fn) {
+        AnyAttached<T>([&fn](T& c) {
+            fn(c);
+            return false;
+        });
     }
     /// Every object of the persistent and the active scene, depth-first.
     void ForEachObject(const std::function<void(GameObject&)>& fn);
@@ -172,7 +201,8 @@ private:
         int id;
         Phase phase;
         int order;
-        Hook fn;
+        // Shared, so a hook removed while it runs lives to the end of its call.
+        std::shared_ptr<const Hook> fn;
     };
     struct RoutineRec {
         RoutineId id;
@@ -215,6 +245,14 @@ private:
     int nextHook_ = 0;
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
+    // The systems by a number per type, so a look-up hashes no type name.
+    std::vector<EngineSystem*> bySlot_;
+    static int32_t NextSystemSlot();
+    template <class T>
+    static int32_t SystemSlot() {
+        static const int32_t slot = NextSystemSlot();
+        return slot;
+    }
 
     std::map<std::string, SceneBuilder> builders_;
     std::unique_ptr<Scene> persistent_;

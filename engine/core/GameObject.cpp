@@ -378,9 +378,11 @@ std::vector<std::vector<Component*>>& Census() {
     static auto* lists = new std::vector<std::vector<Component*>>();
     return *lists;
 }
+uint64_t g_censusTypes = 0;
 }  // namespace
 
 const std::vector<std::vector<Component*>>& detail::CensusByType() { return Census(); }
+uint64_t detail::CensusTypesVersion() { return g_censusTypes; }
 
 void detail::CensusAdd(Component* c) {
     if (c->censusSlot_ >= 0) return;
@@ -388,6 +390,7 @@ void detail::CensusAdd(Component* c) {
     auto& lists = Census();
     const auto type = static_cast<size_t>(c->typeIndex_);
     if (type >= lists.size()) lists.resize(type + 1);
+    if (lists[type].empty()) ++g_censusTypes;  // a type may now be known to cast to more
     c->censusSlot_ = static_cast<int32_t>(lists[type].size());
     lists[type].push_back(c);
 }

@@ -130,6 +130,7 @@ inline float Lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline float InverseLerp(float a, float b, float v) { return a == b ? 0.0f : Clamp01((v - a) / (b - a)); }
 /// Wraps an angle into (-180, 180].
 inline float WrapAngle(float deg) {
+    if (deg > -180.0f && deg <= 180.0f) return deg;  // what the fmod below would give
     deg = std::fmod(deg, 360.0f);
     if (deg > 180.0f) deg -= 360.0f;
     if (deg <= -180.0f) deg += 360.0f;

@@ -122,8 +122,13 @@ void ParticleSystem::OnDisable() {
 }
 
 void ParticleSystem::Update() {
+    // Stopped, empty and its stop already announced: a step would change nothing.
+    if (!rt_.emitting && rt_.particles.empty() && rt_.stopRaised) return;
     Engine* e = Engine::CurrentOrNull();
     if (!e) return;
+    // With effects off a looping system has nothing to show and never stops by itself: its clock
+    // would only time emissions that emit nothing, so it waits until effects are back.
+    if (!e->visualEffects() && looping && duration > 0 && rt_.emitting && rt_.particles.empty()) return;
     Simulate(useUnscaledTime ? e->unscaledDeltaTime() : e->deltaTime());
 }
 

@@ -255,12 +255,14 @@ void UiSystem::Draw() {
     }
 }
 
-void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen,
+void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent,
                            const std::function<void(Graphic&)>& fn) {
     if (!go.activeSelf() || go.destroyPending()) return;
-    PrepareNode(go);
-    ApplyGroup(go, st);
+    // PrepareNode with the parent's rectangle handed down, instead of each node asking up its chain.
     auto* rt = go.GetComponent<RectTransform>();
+    if (rt) rt->SyncIn(parent);
+    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
+    ApplyGroup(go, st);
     bool inClip = !st.clipped || st.clip.Contains(screen);
     if (st.blocksRaycasts && inClip) {
         std::vector<Ref<Graphic>> hits;
@@ -277,13 +279,18 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen,
         st.clipped = true;
     }
     Transform& t = go.transform();
-    for (size_t i = 0; i < t.childCount(); ++i) RaycastNode(*t.GetChild(i).gameObject(), st, screen, fn);
+    if (t.childCount() == 0) return;
+    const Rect mine = rt ? rt->RectIn(parent) : ScreenRectOf(engine_);
+    for (size_t i = 0; i < t.childCount(); ++i)
+        RaycastNode(*t.GetChild(i).gameObject(), st, screen, mine, fn);
 }
 
 void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn) {
     EnsureLayout();
     canvas.ApplyScreen();
-    RaycastNode(*canvas.gameObject(), UiWalkState{}, screen, fn);
+    auto* rt = canvas.GetComponent<RectTransform>();
+    RaycastNode(*canvas.gameObject(), UiWalkState{}, screen, rt ? rt->ParentRect() : ScreenRectOf(engine_),
+                fn);
 }
 
 }  // namespace qm

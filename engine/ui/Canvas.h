@@ -108,7 +108,8 @@ private:
     /// Places this node and its subtree; `parent` is the rectangle its RectTransform sits in.
     void LayoutNode(GameObject& go, const Rect& parent);
     void DrawNode(GameObject& go, UiWalkState st);
-    void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const std::function<void(Graphic&)>& fn);
+    void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent,
+                     const std::function<void(Graphic&)>& fn);
     Engine& engine_;
     int hook_ = -1;
     std::vector<Ref<Canvas>> canvases_;

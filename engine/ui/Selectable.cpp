@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "engine/ui/Canvas.h"
 
@@ -11,17 +12,23 @@ namespace qm {
 
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
-    for (Transform* t = &transform(); t; t = t->parent()) {
-        bool stop = false;
-        for (auto& c : t->gameObject()->components()) {
-            auto* g = ComponentCast<CanvasGroup>(c.get());
-            if (!g || !g->enabled()) continue;
-            if (!g->interactable) return false;
-            stop = stop || g->ignoreParentGroups;
+    // Upwards from this object, the first group that ignores its parents ends the search, and a
+    // group that forbids interaction at or below that level says no. Groups are few: each is
+    // placed on this object's chain instead of casting every component along it.
+    constexpr int kNone = std::numeric_limits<int>::max();
+    int stopAt = kNone, noAt = kNone;
+    const Transform& self = transform();
+    Engine::ForEachAttached<CanvasGroup>([&](const CanvasGroup& g) {
+        if (!g.enabled() || (g.interactable && !g.ignoreParentGroups)) return;
+        int level = 0;
+        for (const Transform* t = &self; t; t = t->parent(), ++level) {
+            if (t->gameObject() != g.gameObject()) continue;
+            if (!g.interactable) noAt = std::min(noAt, level);
+            if (g.ignoreParentGroups) stopAt = std::min(stopAt, level);
+            return;
         }
-        if (stop) break;
-    }
-    return true;
+    });
+    return noAt == kNone || noAt > stopAt;
 }
 
 Selectable::State Selectable::currentState() const {
@@ -48,7 +55,6 @@ void Selectable::UpdateLook() {
     Graphic* g = targetGraphic.get();
     if (!g) return;
     State s = isActiveAndEnabled() ? currentState() : (interactable ? State::Normal : State::Disabled);
-    auto* img = ComponentCast<UIImage>(g);
     switch (transition) {
         case Transition::None:
             break;
@@ -63,7 +69,7 @@ void Selectable::UpdateLook() {
             break;
         }
         case Transition::SpriteSwap:
-            if (img) {
+            if (auto* img = ComponentCast<UIImage>(g)) {
                 img->overrideSprite = s == State::Pressed       ? pressedSprite
                                       : s == State::Highlighted ? highlightedSprite
                                       : s == State::Disabled    ? disabledSprite

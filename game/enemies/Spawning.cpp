@@ -195,11 +195,17 @@ void EnemySpawner::OnPlayerDead() {
 
 void EnemySpawner::Update() {
     std::erase_if(noted_, [](const Ref<Projectile>& r) { return !r; });
+    auto fresh = [this](Projectile& p) {
+        if (!p.isCollided || !StruckTheMage(p)) return false;
+        if (dynamic_cast<Character*>(p.target())->isDead) return false;
+        return std::none_of(noted_.begin(), noted_.end(),
+                            [&p](const Ref<Projectile>& r) { return r.get() == &p; });
+    };
+    // Most frames no projectile has newly struck the mage; the search in scene order (the order
+    // of the notes) is for the frames where one has.
+    if (!Engine::AnyAttached<Projectile>(fresh)) return;
     for (Projectile* p : Engine::Current().FindObjectsOfType<Projectile>()) {
-        if (!p->isCollided || !StruckTheMage(*p)) continue;
-        if (dynamic_cast<Character*>(p->target())->isDead) continue;
-        if (std::any_of(noted_.begin(), noted_.end(), [p](const Ref<Projectile>& r) { return r.get() == p; }))
-            continue;
+        if (!fresh(*p)) continue;
         noted_.emplace_back(p);
         NoteProjectile(*p);
     }

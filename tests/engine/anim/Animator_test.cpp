@@ -164,6 +164,41 @@ TEST_F(AnimatorTest, ParametersDriveTransitionsAndTriggersAreConsumed) {
         << "an unknown parameter is reported once";
 }
 
+TEST_F(AnimatorTest, AStatesOwnTransitionsComeBeforeAnyAndAnyKeepsOutOfItself) {
+    auto c = std::make_shared<AnimatorController>();
+    c->name = "t_order";
+    c->parameters = {{"Go", ParamType::Bool}, {"Hit", ParamType::Trigger}};
+    c->states = {{"A", "t_down"}, {"B", "t_up"}, {"C", "t_run"}};
+    c->defaultState = "A";
+    auto when = [](std::string param) { return std::vector<TransitionCondition>{{std::move(param)}}; };
+    c->transitions = {{"Any", "B", when("Go")},
+                      {"A", "B", when("NoSuch")},  // names no parameter: never holds
+                      {"A", "C", when("Go")},
+                      {"Any", "C", when("Hit")}};
+    Animations::Register(c);
+    struct Case {
+        const char* from;
+        const char* set;
+        const char* expected;
+        bool hitLeft;  // the trigger is still set afterwards
+    };
+    for (Case k : {Case{"A", "Go", "C", false}, Case{"C", "Go", "B", false}, Case{"C", "Hit", "C", true},
+                   Case{"B", "Hit", "C", false}}) {
+        Animator* a = MakeFigure("t_order");
+        engine.RunFrames(1);
+        a->Play(k.from);
+        std::string_view set = k.set;
+        if (set == "Hit")
+            a->SetTrigger(set);
+        else
+            a->SetBool(set, true);
+        engine.RunFrames(1);
+        EXPECT_EQ(a->CurrentStateName(), k.expected) << k.from << " with " << k.set;
+        EXPECT_EQ(a->GetBool("Hit"), k.hitLeft) << k.from << " with " << k.set;
+        fig->SetActive(false);
+    }
+}
+
 TEST_F(AnimatorTest, BlendWeightsFollowTheFloatParameter) {
     Animator* a = MakeFigure();
     a->Play("Pull");

@@ -178,6 +178,30 @@ TEST_F(ParticlesTest, EffectsLeaveTheGameRandomSequenceAloneAndCanBeSwitchedOff)
     EXPECT_EQ(stops, 1);  // an effect that shows nothing still ends and says so
 }
 
+// Switched off, a looping effect waits without showing anything, yet every stop still comes on time.
+TEST_F(ParticlesTest, WithEffectsOffLoopsWaitAndStopsStillCome) {
+    engine.SetVisualEffects(false);
+    ParticleSystem* loop = Make(true, 0.2f);
+    loop->rateOverTime = 100;
+    int stopped = 0;
+    auto count = [&stopped](ParticleSystem&) { ++stopped; };
+    loop->onStopped.Connect(count);
+    Make(false, 0.2f)->onStopped.Connect(count);
+    Make(true, 0)->onStopped.Connect(count);  // a loop of no length ends at once
+    engine.RunSeconds(1);
+    EXPECT_EQ(stopped, 2) << "the one-shot and the empty loop ended";
+    EXPECT_TRUE(loop->isEmitting());
+    EXPECT_TRUE(loop->isAlive());
+    EXPECT_EQ(loop->particleCount(), 0);
+    loop->Stop();
+    EXPECT_EQ(stopped, 3) << "stopping it is announced at once";
+
+    engine.SetVisualEffects(true);
+    loop->Play();
+    engine.Frame();
+    EXPECT_GT(loop->particleCount(), 0) << "it shows again once effects are back";
+}
+
 // Cone and circle shapes keep their spread with the table directions.
 TEST_F(ParticlesTest, ShapesSpreadWithinTheirAngles) {
     struct Case {

@@ -115,6 +115,46 @@ TEST_F(Routing, InactiveAndNonInteractableButtonsGetNothing) {
     EXPECT_FALSE(parent->IsInteractable());
 }
 
+TEST_F(Routing, GroupsUpTheChainDecideWhetherAButtonIsInteractable) {
+    // A group on top / mid / the button's own object / a sibling of mid, as level and flags.
+    struct Group {
+        int on;  // 0 button, 1 mid, 2 top, 3 sibling
+        bool interactable = true, ignoreParents = false, enabled = true;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Group> groups;
+        bool expected;
+    };
+    const std::vector<Case> cases = {
+        {"no group", {}, true},
+        {"a forbidding group at the top", {{2, false}}, false},
+        {"a group between that ignores its parents", {{2, false}, {1, true, true}}, true},
+        {"one that ignores its parents but forbids itself", {{2, true}, {1, false, true}}, false},
+        {"forbidding beside ignoring on one object", {{1, false}, {1, true, true}}, false},
+        {"a disabled forbidding group", {{2, false, false, false}}, true},
+        {"the button's own group ignores the rest", {{2, false}, {0, true, true}}, true},
+        {"a forbidding group on a sibling", {{3, false}}, true},
+    };
+    for (const Case& k : cases) {
+        GameObject* top = engine.CreateObject("top");
+        GameObject* mid = top->CreateChild("mid");
+        GameObject* sibling = top->CreateChild("sibling");
+        GameObject* button = mid->CreateChild("button");
+        auto* b = button->AddComponent<Button>();
+        GameObject* at[] = {button, mid, top, sibling};
+        for (const Group& g : k.groups) {
+            auto* group = at[g.on]->AddComponent<CanvasGroup>();
+            group->interactable = g.interactable;
+            group->ignoreParentGroups = g.ignoreParents;
+            group->SetEnabled(g.enabled);
+        }
+        EXPECT_EQ(b->IsInteractable(), k.expected) << k.what;
+        Destroy(top);
+        engine.RunFrames(1);
+    }
+}
+
 TEST_F(Routing, ClippedChildrenOutsideTheirMaskAreNotHit) {
     GameObject* c = Canvas();
     GameObject* view = UI::Element(c, "view", {200, 200});
