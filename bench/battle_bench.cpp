@@ -35,6 +35,17 @@ double Percentile(std::vector<double> v, double q) {
     return v[k];
 }
 
+// The bodies, anchors, rest angle and collide flag every copied joint shares.
+template <class Def, class Joint>
+void CopyJointFrame(Def& d, const Joint& j, b2Body* a, b2Body* b) {
+    d.bodyA = a;
+    d.bodyB = b;
+    d.localAnchorA = j.GetLocalAnchorA();
+    d.localAnchorB = j.GetLocalAnchorB();
+    d.referenceAngle = j.GetReferenceAngle();
+    d.collideConnected = j.GetCollideConnected();
+}
+
 // A copy of every body, fixture and joint of the engine's world, for stepping on its own.
 std::unique_ptr<b2World> CopyWorld(b2World& src) {
     auto dst = std::make_unique<b2World>(src.GetGravity());
@@ -79,12 +90,7 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
         if (j->GetType() == e_revoluteJoint) {
             auto* r = static_cast<b2RevoluteJoint*>(j);
             b2RevoluteJointDef d;
-            d.bodyA = a;
-            d.bodyB = b;
-            d.localAnchorA = r->GetLocalAnchorA();
-            d.localAnchorB = r->GetLocalAnchorB();
-            d.referenceAngle = r->GetReferenceAngle();
-            d.collideConnected = r->GetCollideConnected();
+            CopyJointFrame(d, *r, a, b);
             d.enableLimit = r->IsLimitEnabled();
             d.lowerAngle = r->GetLowerLimit();
             d.upperAngle = r->GetUpperLimit();
@@ -95,12 +101,7 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
         } else if (j->GetType() == e_weldJoint) {
             auto* w = static_cast<b2WeldJoint*>(j);
             b2WeldJointDef d;
-            d.bodyA = a;
-            d.bodyB = b;
-            d.localAnchorA = w->GetLocalAnchorA();
-            d.localAnchorB = w->GetLocalAnchorB();
-            d.referenceAngle = w->GetReferenceAngle();
-            d.collideConnected = w->GetCollideConnected();
+            CopyJointFrame(d, *w, a, b);
             d.stiffness = w->GetStiffness();
             d.damping = w->GetDamping();
             dst->CreateJoint(&d);
