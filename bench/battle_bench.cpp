@@ -115,7 +115,7 @@ struct Run {
     double wall = 0;
     double bareStepUs = 0;          // median of the timed copies
     double bareStepMeanUs = 0;      // their mean, to set beside the mean frame
-    double inBattleStepMeanUs = 0;  // Box2D's own timing of the battle's steps (profiled runs)
+    double inBattleStepMeanUs = 0;  // the battle's own Box2D steps, timed around the call
     int bodies = 0;
     double stepsPerFrame = 0;
     double peakRssMb = 0;
@@ -127,9 +127,38 @@ double PeakRssMb() {
     return static_cast<double>(ru.ru_maxrss) / 1024.0;
 }
 
-// With `profile`, Box2D times each of the battle's own steps (its timers read the clock only
-// then, and cost the frame a little): the step as the battle runs it, caches and all.
-Run Battle(double seconds, bool draw, uint32_t seed, bool profile = false) {
+double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
+
+// Watches the battle's own Box2D steps: their time, and a copy of the world when one is asked for.
+// The copy is taken right after a step, while the kinematic bodies still carry the velocities the
+// engine gave them for it: taken between frames, their velocities are back to the game's own (zero
+// for animated limbs), and the copy would step a battle whose enemies stand still.
+struct StepWatch {
+    Clock::time_point start;
+    double stepUs = 0;
+    int steps = 0;
+    bool copyNext = false;
+    double copyUs = 0;  // spent copying inside the frame: not the frame's cost
+    std::unique_ptr<b2World> copy;
+};
+StepWatch g_watch;
+
+void WatchStep(b2World& world, bool done) {
+    const auto now = Clock::now();
+    if (!done) {
+        g_watch.start = now;
+        return;
+    }
+    g_watch.stepUs += Us(now - g_watch.start);
+    ++g_watch.steps;
+    if (g_watch.copyNext) {
+        g_watch.copyNext = false;
+        g_watch.copy = CopyWorld(world);
+        g_watch.copyUs += Us(Clock::now() - now);
+    }
+}
+
+Run Battle(double seconds, bool draw, uint32_t seed) {
     Run out;
     // Frames that are not drawn show no effects, as in the game's own headless runs.
     Engine engine{EngineConfig{.virtualClock = true, .seed = seed, .visualEffects = draw}};
@@ -141,43 +170,36 @@ Run Battle(double seconds, bool draw, uint32_t seed, bool profile = false) {
     app::StartAutoplay(seed);
     engine.System<RenderSystem>().SetDrawEveryFrame(draw);
     std::vector<double> bare;
-    PhysicsWorld::SetBox2DProfiling(profile);
-    double inBattleUs = 0;
-    int inBattleSteps = 0;
+    g_watch = StepWatch{};
+    if (!draw) PhysicsWorld::SetBox2DStepObserver(WatchStep);
     auto start = Clock::now();
-    uint64_t steps0 = 0;
     int frames = static_cast<int>(seconds / engine.config().virtualFrameDt);
     double fixed0 = engine.fixedTime();
     for (int i = 0; i < frames; ++i) {
-        const double fixedBefore = engine.fixedTime();
+        // Every second of battle: a fresh copy of the same bodies on a bare world, taken at the
+        // battle's next step.
+        if (!draw && i > 0 && i % 60 == 0) g_watch.copyNext = true;
         auto t0 = Clock::now();
         engine.Frame();
-        out.frameUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
-        // A frame holds one fixed step at most here (60 frames a second, 50 steps).
-        if (profile && engine.fixedTime() > fixedBefore) {
-            inBattleUs += 1000.0 * PhysicsWorld::Current().b2world().GetProfile().step;
-            ++inBattleSteps;
-        }
-        // Every second of battle: a fresh copy of the same bodies on a bare world. One untimed step
-        // finds its contacts (the engine's world has them already), then a few steps are timed;
-        // more would let the copy settle and step cheaper than the battle ever does.
-        if (!draw && !profile && i > 0 && i % 60 == 0) {
-            auto copy = CopyWorld(PhysicsWorld::Current().b2world());
+        out.frameUs.push_back(Us(Clock::now() - t0) - g_watch.copyUs);
+        g_watch.copyUs = 0;
+        // One untimed step finds the copy's contacts (the engine's world has them already), then a
+        // few steps are timed; more would let the copy settle and step cheaper than the battle does.
+        if (auto copy = std::move(g_watch.copy)) {
             out.bodies = copy->GetBodyCount();
-            copy->Step(0.02f, 8, 3);
+            copy->Step(engine.fixedDeltaTime, 8, 3);
             constexpr int kTimed = 3;
             auto b0 = Clock::now();
-            for (int k = 0; k < kTimed; ++k) copy->Step(0.02f, 8, 3);
-            bare.push_back(std::chrono::duration<double, std::micro>(Clock::now() - b0).count() / kTimed);
+            for (int k = 0; k < kTimed; ++k) copy->Step(engine.fixedDeltaTime, 8, 3);
+            bare.push_back(Us(Clock::now() - b0) / kTimed);
         }
     }
-    (void)steps0;
+    PhysicsWorld::SetBox2DStepObserver(nullptr);
     out.wall = std::chrono::duration<double>(Clock::now() - start).count();
     out.stepsPerFrame = (engine.fixedTime() - fixed0) / engine.fixedDeltaTime / std::max(1, frames);
     out.bareStepUs = bare.empty() ? 0 : Percentile(bare, 0.5);
     for (double v : bare) out.bareStepMeanUs += v / static_cast<double>(bare.size());
-    out.inBattleStepMeanUs = inBattleSteps > 0 ? inBattleUs / inBattleSteps : 0;
-    PhysicsWorld::SetBox2DProfiling(false);
+    out.inBattleStepMeanUs = g_watch.steps > 0 ? g_watch.stepUs / g_watch.steps : 0;
     out.peakRssMb = PeakRssMb();
     return out;
 }
@@ -204,12 +226,9 @@ int main(int argc, char** argv) {
     std::filesystem::remove_all(dir);
     // QM_BATTLE_BENCH_UNDRAWN=1 runs the undrawn battle alone (for a profiler).
     const bool undrawnOnly = std::getenv("QM_BATTLE_BENCH_UNDRAWN") != nullptr;
-    Run drawn, profiled;
+    Run drawn;
     if (!undrawnOnly) {
         drawn = Battle(seconds, true, 1);
-        PreferenceStore::SetCurrent(nullptr);
-        std::filesystem::remove_all(dir);
-        profiled = Battle(seconds, false, 1, true);
         PreferenceStore::SetCurrent(nullptr);
         std::filesystem::remove_all(dir);
     }
@@ -242,7 +261,7 @@ int main(int argc, char** argv) {
                "\"peak_rss_drawn_mb\":{:.1f}}}",
                seconds, mean, Percentile(sim.frameUs, 0.5), Percentile(sim.frameUs, 0.99), sim.bareStepUs,
                sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0, sim.bareStepMeanUs,
-               bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, profiled.inBattleStepMeanUs,
+               bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, sim.inBattleStepMeanUs,
                sim.wall > 0 ? seconds / sim.wall : 0, sim.peakRssMb, drawnMed,
                Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999), drawnMax,
                drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.frameUs.empty() ? 0 : drawn.frameUs[0],

@@ -124,6 +124,11 @@ public:
     /// reads cost more than many small steps do, and only benchmarks read it.
     static void SetBox2DProfiling(bool on);
     static bool box2DProfiling();
+    /// Called with Box2D's world just before (`done` false) and just after (`done` true) each of
+    /// its steps, while kinematic bodies still carry the velocity of their move. For benchmarks;
+    /// null clears it.
+    using Box2DStepObserver = void (*)(b2World& world, bool done);
+    static void SetBox2DStepObserver(Box2DStepObserver observer);
 
     struct Impl;
     Impl& impl() { return *impl_; }

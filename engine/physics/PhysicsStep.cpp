@@ -63,10 +63,12 @@ int ClampLayer(int l) { return std::clamp(l, 0, Layers::Count - 1); }
 
 namespace {
 bool g_box2dProfiling = false;
+PhysicsWorld::Box2DStepObserver g_box2dObserver = nullptr;
 }  // namespace
 
 void PhysicsWorld::SetBox2DProfiling(bool on) { g_box2dProfiling = on; }
 bool PhysicsWorld::box2DProfiling() { return g_box2dProfiling; }
+void PhysicsWorld::SetBox2DStepObserver(Box2DStepObserver observer) { g_box2dObserver = observer; }
 
 void PhysicsWorld::Step(float dt) {
     if (dt <= 0) return;
@@ -79,7 +81,9 @@ void PhysicsWorld::Step(float dt) {
     // (triggers are swept by the engine itself, and Box2D's pass skips them).
     w.world.SetContinuousPhysics(w.continuousBodies > 0);
     w.stepping = true;
+    if (g_box2dObserver) g_box2dObserver(w.world, false);
     w.world.Step(dt, velocityIterations, positionIterations);
+    if (g_box2dObserver) g_box2dObserver(w.world, true);
     w.stepping = false;
     w.PostStep(dt);
     w.Deliver();
