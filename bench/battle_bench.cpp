@@ -234,7 +234,10 @@ int main(int argc, char** argv) {
     }
 
     // The bare step is timed against the engine's mean frame: the fixed steps fall on some frames
-    // and not others, so a median frame would hide them.
+    // and not others, so a median frame would hide them. The battle's first frame starts every
+    // object of the scene (the copies' set-up is not timed either): it is reported on its own.
+    const double firstUs = sim.frameUs.empty() ? 0 : sim.frameUs[0];
+    if (!sim.frameUs.empty()) sim.frameUs.erase(sim.frameUs.begin());
     double mean = 0;
     for (double v : sim.frameUs) mean += v;
     mean /= std::max<size_t>(1, sim.frameUs.size());
@@ -251,7 +254,8 @@ int main(int argc, char** argv) {
     std::cout
         << fmt::format(
                "{{\"battle_seconds\":{:.0f},\"sim_frame_us\":{{\"mean\":{:.1f},\"median\":{:.1f},"
-               "\"p99\":{:.1f}}},\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_frame\":{:.3f},"
+               "\"p99\":{:.1f},\"first\":{:.1f}}},\"bare_b2world_step_us\":{:.1f},\"bodies\":{},\"steps_per_"
+               "frame\":{:.3f},"
                "\"ratio_frame_to_bare_step\":{:.2f},\"bare_b2world_step_mean_us\":{:.1f},"
                "\"ratio_mean_frame_to_mean_bare_step\":{:.2f},\"in_battle_b2world_step_mean_us\":{:.1f},"
                "\"sim_seconds_per_wall_second\":{:.1f},"
@@ -259,9 +263,9 @@ int main(int argc, char** argv) {
                "\"p99\":{:.1f},\"p999\":{:.1f},\"max\":{:.1f},\"worst_to_median\":{:.2f},"
                "\"first_frame\":{:.1f},\"worst_after_first\":{:.1f},\"worst_after_first_to_median\":{:.2f}}},"
                "\"peak_rss_drawn_mb\":{:.1f}}}",
-               seconds, mean, Percentile(sim.frameUs, 0.5), Percentile(sim.frameUs, 0.99), sim.bareStepUs,
-               sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0, sim.bareStepMeanUs,
-               bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, sim.inBattleStepMeanUs,
+               seconds, mean, Percentile(sim.frameUs, 0.5), Percentile(sim.frameUs, 0.99), firstUs,
+               sim.bareStepUs, sim.bodies, sim.stepsPerFrame, barePerFrame > 0 ? mean / barePerFrame : 0,
+               sim.bareStepMeanUs, bareMeanPerFrame > 0 ? mean / bareMeanPerFrame : 0, sim.inBattleStepMeanUs,
                sim.wall > 0 ? seconds / sim.wall : 0, sim.peakRssMb, drawnMed,
                Percentile(drawn.frameUs, 0.99), Percentile(drawn.frameUs, 0.999), drawnMax,
                drawnMed > 0 ? drawnMax / drawnMed : 0, drawn.frameUs.empty() ? 0 : drawn.frameUs[0],
