@@ -78,21 +78,28 @@ int Engine::AddHook(Phase phase, int order, Hook fn) {
 }
 
 void Engine::RemoveHook(int id) {
-    std::erase_if(hooks_, [&](const HookEntry& h) { return h.id == id; });
+    std::erase_if(hooks_, [&](HookEntry& h) {
+        if (h.id != id) return false;
+        // A hook removed while hooks run may be the one running: it lives to the end of the pass.
+        if (hookDepth_ > 0) retiredHooks_.push_back(std::move(h.fn));
+        return true;
+    });
 }
 
 void Engine::RunHooks(Phase p, float dt) {
     // Hooks are sorted by phase: this phase's run from the first of them up to the next phase.
     size_t i = 0;
     while (i < hooks_.size() && hooks_[i].phase < p) ++i;
+    ++hookDepth_;
     for (; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != p) {
             if (hooks_[i].phase > p) break;
             continue;
         }
-        const std::shared_ptr<const Hook> fn = hooks_[i].fn;
-        (*fn)(dt);
+        const Hook& fn = *hooks_[i].fn;
+        fn(dt);
     }
+    if (--hookDepth_ == 0) retiredHooks_.clear();
 }
 
 namespace {
@@ -502,18 +509,14 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
     };
     if (r.stopped || !r.handle) return finish();
     for (;;) {
-        // Innermost running routine and its parent chain.
-        Routine::Handle path[32];
-        int depth = 0;
-        path[depth++] = r.handle;
-        while (depth < 32 && path[depth - 1].promise().child) {
-            path[depth] = path[depth - 1].promise().child;
-            ++depth;
+        // Innermost running routine (at most 32 levels down) and its parent.
+        Routine::Handle leaf = r.handle, parent;
+        for (int depth = 1; depth < 32 && leaf.promise().child; ++depth) {
+            parent = leaf;
+            leaf = leaf.promise().child;
         }
-        Routine::Handle leaf = path[depth - 1];
         if (leaf.done()) {
-            if (depth == 1) return finish();
-            Routine::Handle parent = path[depth - 2];
+            if (!parent) return finish();
             parent.promise().child = {};
             leaf.destroy();
             parent.promise().wait = {};

@@ -157,6 +157,63 @@ std::vector<Canvas*> UiSystem::SortedCanvases() {
     return out;
 }
 
+namespace {
+
+// What the layout and raycast walks look for on a node, known per concrete component type, so a
+// node is scanned once with one look-up per component instead of a cast per kind.
+enum : uint8_t {
+    kRectPart = 1,
+    kLayoutPart = 2,
+    kGroupPart = 4,
+    kGraphicPart = 8,
+    kMaskPart = 16,
+    kRectMaskPart = 32
+};
+
+uint8_t PartsOf(Component* c) {
+    static std::vector<int16_t> known;  // per concrete type; -1 until first seen
+    int32_t idx = c->typeIndex_;
+    if (idx < 0) idx = c->typeIndex_ = detail::ComponentTypeIndex(typeid(*c));
+    const auto i = static_cast<size_t>(idx);
+    if (i >= known.size()) known.resize(i + 1, -1);
+    if (known[i] < 0) {
+        uint8_t k = 0;
+        if (ComponentCast<RectTransform>(c)) k |= kRectPart;
+        if (ComponentCast<HorizontalOrVerticalLayoutGroup>(c)) k |= kLayoutPart;
+        if (ComponentCast<CanvasGroup>(c)) k |= kGroupPart;
+        if (ComponentCast<Graphic>(c)) k |= kGraphicPart;
+        if (ComponentCast<Mask>(c)) k |= kMaskPart;
+        if (ComponentCast<RectMask2D>(c)) k |= kRectMaskPart;
+        known[i] = k;
+    }
+    return static_cast<uint8_t>(known[i]);
+}
+
+// The first component of each kind on a node, as GetComponent would find them.
+struct NodeParts {
+    RectTransform* rt = nullptr;
+    HorizontalOrVerticalLayoutGroup* layout = nullptr;
+    Mask* mask = nullptr;
+    RectMask2D* rectMask = nullptr;
+    uint8_t kinds = 0;
+
+    explicit NodeParts(const GameObject& go) {
+        for (const auto& comp : go.components()) {
+            Component* c = comp.get();
+            const uint8_t k = PartsOf(c);
+            if (!k) continue;
+            if ((k & kRectPart) && !rt) rt = ComponentCast<RectTransform>(c);
+            if ((k & kLayoutPart) && !layout) layout = ComponentCast<HorizontalOrVerticalLayoutGroup>(c);
+            if ((k & kMaskPart) && !mask) mask = ComponentCast<Mask>(c);
+            if ((k & kRectMaskPart) && !rectMask) rectMask = ComponentCast<RectMask2D>(c);
+            kinds |= k;
+        }
+    }
+    bool clips() const { return (mask && mask->enabled()) || (rectMask && rectMask->enabled()); }
+};
+
+}  // namespace
+
 void UiSystem::PrepareNode(GameObject& go) {
     if (auto* rt = go.GetComponent<RectTransform>()) rt->Sync();
     if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
@@ -165,9 +222,10 @@ void UiSystem::PrepareNode(GameObject& go) {
 void UiSystem::LayoutNode(GameObject& go, const Rect& parent) {
     if (!go.activeSelf()) return;
     // The rectangle is handed down instead of each node asking up its chain of parents.
-    auto* rt = go.GetComponent<RectTransform>();
+    const NodeParts parts(go);
+    RectTransform* rt = parts.rt;
     if (rt) rt->SyncIn(parent);
-    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
+    if (parts.layout && parts.layout->enabled()) parts.layout->SetLayout();
     Transform& t = go.transform();
     if (t.childCount() == 0) return;
     const Rect mine = rt ? rt->RectIn(parent) : ScreenRectOf(engine_);
@@ -259,12 +317,13 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
                            const std::function<void(Graphic&)>& fn) {
     if (!go.activeSelf() || go.destroyPending()) return;
     // PrepareNode with the parent's rectangle handed down, instead of each node asking up its chain.
-    auto* rt = go.GetComponent<RectTransform>();
+    const NodeParts parts(go);
+    RectTransform* rt = parts.rt;
     if (rt) rt->SyncIn(parent);
-    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
-    ApplyGroup(go, st);
+    if (parts.layout && parts.layout->enabled()) parts.layout->SetLayout();
+    if (parts.kinds & kGroupPart) ApplyGroup(go, st);
     bool inClip = !st.clipped || st.clip.Contains(screen);
-    if (st.blocksRaycasts && inClip) {
+    if ((parts.kinds & kGraphicPart) && st.blocksRaycasts && inClip) {
         std::vector<Ref<Graphic>> hits;
         for (auto& comp : go.components()) {
             auto* g = ComponentCast<Graphic>(comp.get());
@@ -273,7 +332,7 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
         for (auto& h : hits)
             if (h) fn(*h);
     }
-    if (Clips(go) && rt) {
+    if (rt && parts.clips()) {
         Rect r = rt->ScreenRect();
         st.clip = st.clipped ? Intersect(st.clip, r) : r;
         st.clipped = true;

@@ -202,3 +202,25 @@ TEST_F(ObjectModel, LocalMatrixFollowsEveryTurnToTheBit) {
     copy->transform().localRotation = 45;
     EXPECT_TRUE(same(copy->transform().LocalMatrix(), trs(copy->transform())));
 }
+
+// A hook may remove itself (or another) and add hooks while it runs: its own captures stay
+// valid to the end of its call, a removed hook never runs again, and added ones join later frames.
+TEST(EngineHooks, SurviveRemovalAndAdditionsWhileRunning) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    std::vector<std::string> log;
+    int once = -1, doomed = -1;
+    std::vector<int> added;
+    const std::string tag = "once";
+    once = engine.AddHook(Phase::Tweens, 0, [&, tag](float) {
+        engine.RemoveHook(once);
+        engine.RemoveHook(doomed);
+        // Enough hooks to move the list while this one is still running.
+        for (int i = 0; i < 40; ++i) added.push_back(engine.AddHook(Phase::Render, i, [](float) {}));
+        log.push_back(tag);  // read after the removal and the additions
+    });
+    doomed = engine.AddHook(Phase::Animation, 0, [&](float) { log.push_back("doomed"); });
+    engine.AddHook(Phase::EndOfFrame, 0, [&](float) { log.push_back("end"); });
+    engine.RunFrames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"once", "end", "end"}));
+    for (int id : added) engine.RemoveHook(id);
+}
