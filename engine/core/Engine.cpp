@@ -137,10 +137,15 @@ void Engine::UnregisterLive(Component* c) {
     ++liveHoles_;
 }
 
+namespace {
+// Holes cost the passes little: a list is closed up once they are an eighth of it, not every frame.
+bool WorthCompacting(size_t holes, size_t size) { return holes > 0 && holes * 8 >= size; }
+}  // namespace
+
 void Engine::CompactLive() {
     for (int k = 0; k < 3; ++k) {
         PhaseList& p = phases_[k];
-        if (p.holes == 0) continue;
+        if (!WorthCompacting(p.holes, p.list.size())) continue;
         size_t w = 0;
         for (size_t r = 0; r < p.list.size(); ++r) {
             if (!p.list[r]) continue;
@@ -150,7 +155,7 @@ void Engine::CompactLive() {
         p.list.resize(w);
         p.holes = 0;
     }
-    if (liveHoles_ == 0) return;
+    if (!WorthCompacting(liveHoles_, live_.size())) return;
     size_t w = 0;
     for (size_t r = 0; r < live_.size(); ++r) {
         if (!live_[r]) continue;
