@@ -88,8 +88,9 @@ void Engine::RemoveHook(int id) {
 
 void Engine::RunHooks(Phase p, float dt) {
     // Hooks are sorted by phase: this phase's run from the first of them up to the next phase.
-    size_t i = 0;
-    while (i < hooks_.size() && hooks_[i].phase < p) ++i;
+    size_t i = static_cast<size_t>(std::lower_bound(hooks_.begin(), hooks_.end(), p,
+                                                    [](const HookEntry& h, Phase q) { return h.phase < q; }) -
+                                   hooks_.begin());
     ++hookDepth_;
     for (; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != p) {
@@ -543,7 +544,11 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
             }
             return false;
         }
-        w = {};
+        // Cleared field by field: no empty state to build and move in on every resume.
+        w.kind = WaitKind::None;
+        w.until = 0;
+        w.frame = 0;
+        if (w.pred) w.pred = nullptr;
         r.running = true;
         leaf.resume();
         r.running = false;

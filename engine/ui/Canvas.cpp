@@ -195,7 +195,7 @@ T* PartAt(Component* c, int32_t offset) {
     return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
 }
 
-const TypeParts& PartsOf(Component* c) {
+const TypeParts& LearnParts(Component* c) {
     int32_t idx = c->typeIndex_;
     if (idx < 0) idx = c->typeIndex_ = detail::ComponentTypeIndex(typeid(*c));
     const auto i = static_cast<size_t>(idx);
@@ -216,6 +216,12 @@ const TypeParts& PartsOf(Component* c) {
         p.rectMask = OffsetOf<RectMask2D>(c);
     }
     return p;
+}
+
+inline const TypeParts& PartsOf(Component* c) {
+    const auto i = static_cast<size_t>(c->typeIndex_);  // -1 wraps past the end
+    if (i < g_typeParts.size() && g_typeParts[i].known) return g_typeParts[i];
+    return LearnParts(c);
 }
 
 // The first component of each kind on a node, as GetComponent would find them.
