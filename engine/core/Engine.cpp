@@ -88,9 +88,8 @@ void Engine::RemoveHook(int id) {
 
 void Engine::RunHooks(Phase p, float dt) {
     // Hooks are sorted by phase: this phase's run from the first of them up to the next phase.
-    size_t i = static_cast<size_t>(std::lower_bound(hooks_.begin(), hooks_.end(), p,
-                                                    [](const HookEntry& h, Phase q) { return h.phase < q; }) -
-                                   hooks_.begin());
+    size_t i = 0;
+    while (i < hooks_.size() && hooks_[i].phase < p) ++i;
     ++hookDepth_;
     for (; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != p) {
