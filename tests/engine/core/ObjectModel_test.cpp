@@ -238,13 +238,14 @@ TEST(ComponentPhases, SelfChangesInsideUpdateKeepEveryPassExact) {
         return r;
     };
     for (int i = 0; i < 40; ++i) make("k" + std::to_string(i));
+    const std::vector<PhaseRecorder*> first = all;  // each frame picks three of these, never twice
     engine.Frame();
     int spawned = 0;
     for (int frame = 0; frame < 12; ++frame) {
         // This frame: one switches itself off, one destroys its object, one adds a sibling component.
-        PhaseRecorder* off = all[static_cast<size_t>(frame * 3)];
-        PhaseRecorder* gone = all[static_cast<size_t>(frame * 3 + 1)];
-        PhaseRecorder* adder = all[static_cast<size_t>(frame * 3 + 2)];
+        PhaseRecorder* off = first[static_cast<size_t>(frame * 3)];
+        PhaseRecorder* gone = first[static_cast<size_t>(frame * 3 + 1)];
+        PhaseRecorder* adder = first[static_cast<size_t>(frame * 3 + 2)];
         off->onUpdate = [off] { off->SetEnabled(false); };
         gone->onUpdate = [gone] { Destroy(gone->gameObject()); };
         const std::string child = "n" + std::to_string(spawned++);
@@ -252,7 +253,6 @@ TEST(ComponentPhases, SelfChangesInsideUpdateKeepEveryPassExact) {
             auto* r = adder->gameObject()->AddComponent<PhaseRecorder>();
             r->id = child;
             all.push_back(r);
-            adder->onUpdate = nullptr;
         };
         std::vector<std::string> fixed, update, late;
         for (auto* r : all)
@@ -267,6 +267,7 @@ TEST(ComponentPhases, SelfChangesInsideUpdateKeepEveryPassExact) {
         g_log.clear();
         engine.Frame();
         EXPECT_EQ(g_log, want) << "frame " << frame;
+        adder->onUpdate = nullptr;
         std::erase(all, gone);  // its object went at the end of the frame
         // The next frame starts the added one; the one switched off stays out.
         engine.Frame();
