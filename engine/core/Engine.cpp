@@ -78,21 +78,28 @@ int Engine::AddHook(Phase phase, int order, Hook fn) {
 }
 
 void Engine::RemoveHook(int id) {
-    std::erase_if(hooks_, [&](const HookEntry& h) { return h.id == id; });
+    std::erase_if(hooks_, [&](HookEntry& h) {
+        if (h.id != id) return false;
+        // A hook removed while hooks run may be the one running: it lives to the end of the pass.
+        if (hookDepth_ > 0) retiredHooks_.push_back(std::move(h.fn));
+        return true;
+    });
 }
 
 void Engine::RunHooks(Phase p, float dt) {
     // Hooks are sorted by phase: this phase's run from the first of them up to the next phase.
     size_t i = 0;
     while (i < hooks_.size() && hooks_[i].phase < p) ++i;
+    ++hookDepth_;
     for (; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != p) {
             if (hooks_[i].phase > p) break;
             continue;
         }
-        const std::shared_ptr<const Hook> fn = hooks_[i].fn;
-        (*fn)(dt);
+        const Hook& fn = *hooks_[i].fn;
+        fn(dt);
     }
+    if (--hookDepth_ == 0) retiredHooks_.clear();
 }
 
 namespace {
@@ -130,10 +137,15 @@ void Engine::UnregisterLive(Component* c) {
     ++liveHoles_;
 }
 
+namespace {
+// Holes cost the passes little: a list is closed up once they are an eighth of it, not every frame.
+bool WorthCompacting(size_t holes, size_t size) { return holes > 0 && holes * 8 >= size; }
+}  // namespace
+
 void Engine::CompactLive() {
     for (int k = 0; k < 3; ++k) {
         PhaseList& p = phases_[k];
-        if (p.holes == 0) continue;
+        if (!WorthCompacting(p.holes, p.list.size())) continue;
         size_t w = 0;
         for (size_t r = 0; r < p.list.size(); ++r) {
             if (!p.list[r]) continue;
@@ -143,7 +155,7 @@ void Engine::CompactLive() {
         p.list.resize(w);
         p.holes = 0;
     }
-    if (liveHoles_ == 0) return;
+    if (!WorthCompacting(liveHoles_, live_.size())) return;
     size_t w = 0;
     for (size_t r = 0; r < live_.size(); ++r) {
         if (!live_[r]) continue;
@@ -502,18 +514,14 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
     };
     if (r.stopped || !r.handle) return finish();
     for (;;) {
-        // Innermost running routine and its parent chain.
-        Routine::Handle path[32];
-        int depth = 0;
-        path[depth++] = r.handle;
-        while (depth < 32 && path[depth - 1].promise().child) {
-            path[depth] = path[depth - 1].promise().child;
-            ++depth;
+        // Innermost running routine (at most 32 levels down) and its parent.
+        Routine::Handle leaf = r.handle, parent;
+        for (int depth = 1; depth < 32 && leaf.promise().child; ++depth) {
+            parent = leaf;
+            leaf = leaf.promise().child;
         }
-        Routine::Handle leaf = path[depth - 1];
         if (leaf.done()) {
-            if (depth == 1) return finish();
-            Routine::Handle parent = path[depth - 2];
+            if (!parent) return finish();
             parent.promise().child = {};
             leaf.destroy();
             parent.promise().wait = {};
@@ -535,7 +543,11 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
             }
             return false;
         }
-        w = {};
+        // Cleared field by field: no empty state to build and move in on every resume.
+        w.kind = WaitKind::None;
+        w.until = 0;
+        w.frame = 0;
+        if (w.pred) w.pred = nullptr;
         r.running = true;
         leaf.resume();
         r.running = false;

@@ -201,7 +201,6 @@ private:
         int id;
         Phase phase;
         int order;
-        // Shared, so a hook removed while it runs lives to the end of its call.
         std::shared_ptr<const Hook> fn;
     };
     struct RoutineRec {
@@ -243,6 +242,9 @@ private:
 
     std::vector<HookEntry> hooks_;
     int nextHook_ = 0;
+    // Hooks removed while a pass runs, kept until it ends: one of them may be mid-call.
+    int hookDepth_ = 0;
+    std::vector<std::shared_ptr<const Hook>> retiredHooks_;
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
     // The systems by a number per type, so a look-up hashes no type name.

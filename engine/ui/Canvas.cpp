@@ -131,12 +131,11 @@ void AppendHierarchyKey(GameObject* go, bool persistent, std::vector<int>& keys)
 }  // namespace
 
 std::vector<Canvas*> UiSystem::SortedCanvases() {
-    struct Entry {
-        Canvas* c;
-        uint32_t key0, key1;  // span in keys
-    };
-    std::vector<Entry> list;
-    std::vector<int> keys;  // one buffer for every canvas's key
+    using Entry = SortEntry;
+    std::vector<Entry>& list = sortList_;
+    std::vector<int>& keys = sortKeys_;  // one buffer for every canvas's key
+    list.clear();
+    keys.clear();
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
     for (auto& r : canvases_) {
         Canvas* c = r.get();
@@ -146,16 +145,110 @@ std::vector<Canvas*> UiSystem::SortedCanvases() {
         AppendHierarchyKey(c->gameObject(), persistent, keys);
         list.push_back({c, k0, static_cast<uint32_t>(keys.size())});
     }
-    std::stable_sort(list.begin(), list.end(), [&keys](const Entry& a, const Entry& b) {
+    auto before = [&keys](const Entry& a, const Entry& b) {
         if (a.c->sortingOrder != b.c->sortingOrder) return a.c->sortingOrder < b.c->sortingOrder;
         return std::lexicographical_compare(keys.begin() + a.key0, keys.begin() + a.key1,
                                             keys.begin() + b.key0, keys.begin() + b.key1);
-    });
+    };
+    // A handful of canvases: a stable insertion sort, with no buffer to allocate.
+    for (size_t i = 1; i < list.size(); ++i) {
+        const Entry e = list[i];
+        size_t j = i;
+        for (; j > 0 && before(e, list[j - 1]); --j) list[j] = list[j - 1];
+        list[j] = e;
+    }
     std::vector<Canvas*> out;
     out.reserve(list.size());
     for (auto& e : list) out.push_back(e.c);
     return out;
 }
+
+namespace {
+
+// What the layout and raycast walks look for on a node, known per concrete component type, so a
+// node is scanned once with one look-up per component instead of a cast per kind.
+enum : uint8_t {
+    kRectPart = 1,
+    kLayoutPart = 2,
+    kGroupPart = 4,
+    kGraphicPart = 8,
+    kMaskPart = 16,
+    kRectMaskPart = 32
+};
+
+// Where each part sits in a concrete type, so a node's parts are found without a cast each.
+struct TypeParts {
+    bool known = false;
+    uint8_t kinds = 0;
+    int32_t rt = 0, layout = 0, graphic = 0, mask = 0, rectMask = 0;
+};
+std::vector<TypeParts> g_typeParts;
+
+template <class T>
+int32_t OffsetOf(Component* c) {
+    T* t = ComponentCast<T>(c);
+    return t ? static_cast<int32_t>(reinterpret_cast<char*>(t) - reinterpret_cast<char*>(c)) : 0;
+}
+
+template <class T>
+T* PartAt(Component* c, int32_t offset) {
+    return reinterpret_cast<T*>(reinterpret_cast<char*>(c) + offset);
+}
+
+const TypeParts& LearnParts(Component* c) {
+    int32_t idx = c->typeIndex_;
+    if (idx < 0) idx = c->typeIndex_ = detail::ComponentTypeIndex(typeid(*c));
+    const auto i = static_cast<size_t>(idx);
+    if (i >= g_typeParts.size()) g_typeParts.resize(i + 1);
+    TypeParts& p = g_typeParts[i];
+    if (!p.known) {
+        p.known = true;
+        if (ComponentCast<RectTransform>(c)) p.kinds |= kRectPart;
+        if (ComponentCast<HorizontalOrVerticalLayoutGroup>(c)) p.kinds |= kLayoutPart;
+        if (ComponentCast<CanvasGroup>(c)) p.kinds |= kGroupPart;
+        if (ComponentCast<Graphic>(c)) p.kinds |= kGraphicPart;
+        if (ComponentCast<Mask>(c)) p.kinds |= kMaskPart;
+        if (ComponentCast<RectMask2D>(c)) p.kinds |= kRectMaskPart;
+        p.rt = OffsetOf<RectTransform>(c);
+        p.layout = OffsetOf<HorizontalOrVerticalLayoutGroup>(c);
+        p.graphic = OffsetOf<Graphic>(c);
+        p.mask = OffsetOf<Mask>(c);
+        p.rectMask = OffsetOf<RectMask2D>(c);
+    }
+    return p;
+}
+
+inline const TypeParts& PartsOf(Component* c) {
+    const auto i = static_cast<size_t>(c->typeIndex_);  // -1 wraps past the end
+    if (i < g_typeParts.size() && g_typeParts[i].known) return g_typeParts[i];
+    return LearnParts(c);
+}
+
+// The first component of each kind on a node, as GetComponent would find them.
+struct NodeParts {
+    RectTransform* rt = nullptr;
+    HorizontalOrVerticalLayoutGroup* layout = nullptr;
+    Mask* mask = nullptr;
+    RectMask2D* rectMask = nullptr;
+    uint8_t kinds = 0;
+
+    explicit NodeParts(const GameObject& go) {
+        for (const auto& comp : go.components()) {
+            Component* c = comp.get();
+            const TypeParts& p = PartsOf(c);
+            if (!p.kinds) continue;
+            if ((p.kinds & kRectPart) && !rt) rt = PartAt<RectTransform>(c, p.rt);
+            if ((p.kinds & kLayoutPart) && !layout)
+                layout = PartAt<HorizontalOrVerticalLayoutGroup>(c, p.layout);
+            if ((p.kinds & kMaskPart) && !mask) mask = PartAt<Mask>(c, p.mask);
+            if ((p.kinds & kRectMaskPart) && !rectMask) rectMask = PartAt<RectMask2D>(c, p.rectMask);
+            kinds |= p.kinds;
+        }
+    }
+    bool clips() const { return (mask && mask->enabled()) || (rectMask && rectMask->enabled()); }
+};
+
+}  // namespace
 
 void UiSystem::PrepareNode(GameObject& go) {
     if (auto* rt = go.GetComponent<RectTransform>()) rt->Sync();
@@ -165,9 +258,10 @@ void UiSystem::PrepareNode(GameObject& go) {
 void UiSystem::LayoutNode(GameObject& go, const Rect& parent) {
     if (!go.activeSelf()) return;
     // The rectangle is handed down instead of each node asking up its chain of parents.
-    auto* rt = go.GetComponent<RectTransform>();
+    const NodeParts parts(go);
+    RectTransform* rt = parts.rt;
     if (rt) rt->SyncIn(parent);
-    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
+    if (parts.layout && parts.layout->enabled()) parts.layout->SetLayout();
     Transform& t = go.transform();
     if (t.childCount() == 0) return;
     const Rect mine = rt ? rt->RectIn(parent) : ScreenRectOf(engine_);
@@ -259,21 +353,24 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
                            const std::function<void(Graphic&)>& fn) {
     if (!go.activeSelf() || go.destroyPending()) return;
     // PrepareNode with the parent's rectangle handed down, instead of each node asking up its chain.
-    auto* rt = go.GetComponent<RectTransform>();
+    const NodeParts parts(go);
+    RectTransform* rt = parts.rt;
     if (rt) rt->SyncIn(parent);
-    if (auto* lg = go.GetComponent<HorizontalOrVerticalLayoutGroup>(); lg && lg->enabled()) lg->SetLayout();
-    ApplyGroup(go, st);
+    if (parts.layout && parts.layout->enabled()) parts.layout->SetLayout();
+    if (parts.kinds & kGroupPart) ApplyGroup(go, st);
     bool inClip = !st.clipped || st.clip.Contains(screen);
-    if (st.blocksRaycasts && inClip) {
+    if ((parts.kinds & kGraphicPart) && st.blocksRaycasts && inClip) {
         std::vector<Ref<Graphic>> hits;
         for (auto& comp : go.components()) {
-            auto* g = ComponentCast<Graphic>(comp.get());
-            if (g && g->enabled() && g->raycastTarget && g->Raycast(screen)) hits.emplace_back(g);
+            const TypeParts& p = PartsOf(comp.get());
+            if (!(p.kinds & kGraphicPart)) continue;
+            auto* g = PartAt<Graphic>(comp.get(), p.graphic);
+            if (g->enabled() && g->raycastTarget && g->Raycast(screen)) hits.emplace_back(g);
         }
         for (auto& h : hits)
             if (h) fn(*h);
     }
-    if (Clips(go) && rt) {
+    if (rt && parts.clips()) {
         Rect r = rt->ScreenRect();
         st.clip = st.clipped ? Intersect(st.clip, r) : r;
         st.clipped = true;

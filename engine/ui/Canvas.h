@@ -113,6 +113,13 @@ private:
     Engine& engine_;
     int hook_ = -1;
     std::vector<Ref<Canvas>> canvases_;
+    // Scratch of SortedCanvases, which every raycast and layout pass calls: kept to spare allocations.
+    struct SortEntry {
+        Canvas* c;
+        uint32_t key0, key1;  // span in sortKeys_
+    };
+    std::vector<SortEntry> sortList_;
+    std::vector<int> sortKeys_;
     Sprite white_;
     bool layoutStale_ = false;
 };

@@ -37,10 +37,10 @@ std::vector<UiRaycastHit> EventSystem::RaycastAll(Vec2 screen) {
     auto canvases = ui->SortedCanvases();
     // Top-most canvas first; inside a canvas, what is drawn last lies on top.
     for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        std::vector<UiRaycastHit> inCanvas;
+        const size_t first = out.size();
         int order = (*it)->sortingOrder;
-        ui->Raycast(**it, screen, [&](Graphic& g) { inCanvas.push_back({&g, g.gameObject(), order}); });
-        out.insert(out.end(), inCanvas.rbegin(), inCanvas.rend());
+        ui->Raycast(**it, screen, [&](Graphic& g) { out.push_back({&g, g.gameObject(), order}); });
+        std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
     }
     return out;
 }

@@ -202,3 +202,74 @@ TEST_F(ObjectModel, LocalMatrixFollowsEveryTurnToTheBit) {
     copy->transform().localRotation = 45;
     EXPECT_TRUE(same(copy->transform().LocalMatrix(), trs(copy->transform())));
 }
+
+// A hook may remove itself (or another) and add hooks while it runs: its own captures stay
+// valid to the end of its call, a removed hook never runs again, and added ones join later frames.
+TEST(EngineHooks, SurviveRemovalAndAdditionsWhileRunning) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    std::vector<std::string> log;
+    int once = -1, doomed = -1;
+    std::vector<int> added;
+    const std::string tag = "once";
+    once = engine.AddHook(Phase::Tweens, 0, [&, tag](float) {
+        engine.RemoveHook(once);
+        engine.RemoveHook(doomed);
+        // Enough hooks to move the list while this one is still running.
+        for (int i = 0; i < 40; ++i) added.push_back(engine.AddHook(Phase::Render, i, [](float) {}));
+        log.push_back(tag);  // read after the removal and the additions
+    });
+    doomed = engine.AddHook(Phase::Animation, 0, [&](float) { log.push_back("doomed"); });
+    engine.AddHook(Phase::EndOfFrame, 0, [&](float) { log.push_back("end"); });
+    engine.RunFrames(2);
+    EXPECT_EQ(log, (std::vector<std::string>{"once", "end", "end"}));
+    for (int id : added) engine.RemoveHook(id);
+}
+
+// Components that switch themselves off, destroy their object or add a component from inside
+// their own Update, frame after frame, while the lists keep holes between their compactions:
+// every pass still calls exactly the live, started components once each, in live order.
+TEST(ComponentPhases, SelfChangesInsideUpdateKeepEveryPassExact) {
+    Engine engine{EngineConfig{.virtualClock = true, .virtualFrameDt = 0.02}};
+    std::vector<PhaseRecorder*> all;
+    auto make = [&](const std::string& id) {
+        auto* r = engine.CreateObject(id)->AddComponent<PhaseRecorder>();
+        r->id = id;
+        all.push_back(r);
+        return r;
+    };
+    for (int i = 0; i < 40; ++i) make("k" + std::to_string(i));
+    const std::vector<PhaseRecorder*> first = all;  // each frame picks three of these, never twice
+    engine.Frame();
+    int spawned = 0;
+    for (int frame = 0; frame < 12; ++frame) {
+        // This frame: one switches itself off, one destroys its object, one adds a sibling component.
+        PhaseRecorder* off = first[static_cast<size_t>(frame * 3)];
+        PhaseRecorder* gone = first[static_cast<size_t>(frame * 3 + 1)];
+        PhaseRecorder* adder = first[static_cast<size_t>(frame * 3 + 2)];
+        off->onUpdate = [off] { off->SetEnabled(false); };
+        gone->onUpdate = [gone] { Destroy(gone->gameObject()); };
+        const std::string child = "n" + std::to_string(spawned++);
+        adder->onUpdate = [adder, child, &all] {
+            auto* r = adder->gameObject()->AddComponent<PhaseRecorder>();
+            r->id = child;
+            all.push_back(r);
+        };
+        std::vector<std::string> fixed, update, late;
+        for (auto* r : all)
+            if (r->isActiveAndEnabled() && (r->flags_ & Component::kStarted)) {
+                fixed.push_back(r->id + ".Fixed");
+                update.push_back(r->id + ".Update");
+                if (r != off) late.push_back(r->id + ".Late");
+            }
+        std::vector<std::string> want = fixed;
+        want.insert(want.end(), update.begin(), update.end());
+        want.insert(want.end(), late.begin(), late.end());
+        g_log.clear();
+        engine.Frame();
+        EXPECT_EQ(g_log, want) << "frame " << frame;
+        adder->onUpdate = nullptr;
+        std::erase(all, gone);  // its object went at the end of the frame
+        // The next frame starts the added one; the one switched off stays out.
+        engine.Frame();
+    }
+}

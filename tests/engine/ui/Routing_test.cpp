@@ -273,3 +273,65 @@ TEST_F(Drags, TwoFingersDragIndependently) {
 }
 
 }  // namespace
+
+// A node clips its children when its first Mask or its first RectMask2D is enabled; one that is
+// switched off clips nothing, whichever of the two comes first on the node.
+TEST_F(Routing, MasksClipOnlyWhileEnabled) {
+    enum class M { None, On, Off };
+    struct Case {
+        M mask, rectMask;
+        bool clips;
+    };
+    const Case cases[] = {
+        {M::None, M::None, false}, {M::On, M::None, true}, {M::Off, M::None, false}, {M::None, M::On, true},
+        {M::None, M::Off, false},  {M::Off, M::On, true},  {M::On, M::Off, true},    {M::Off, M::Off, false},
+    };
+    for (const Case& k : cases) {
+        GameObject* c = Canvas();
+        GameObject* view = UI::Element(c, "view", {200, 200});
+        if (k.mask != M::None) view->AddComponent<Mask>()->SetEnabled(k.mask == M::On);
+        if (k.rectMask != M::None) view->AddComponent<RectMask2D>()->SetEnabled(k.rectMask == M::On);
+        ClickButton(view, "outside", {100, 100}, {300, 0});
+        GameObject* hit = EventSystem::current().RaycastTop(Screen({300, 0}));
+        EXPECT_EQ(hit == nullptr, k.clips) << static_cast<int>(k.mask) << "/" << static_cast<int>(k.rectMask);
+        c->SetActive(false);
+    }
+}
+
+// What lies under a held pointer is found again at every event: a button moved over it, hidden,
+// or no longer a target between two moves changes what the next event reports.
+TEST_F(Drags, EachEventSeesTheUiAsItIsNow) {
+    GameObject* c = Canvas();
+    std::vector<std::string> log;
+    UIImage* back = UI::MakeImage(c, "back", "", {400, 400});
+    back->gameObject()->AddComponent<PointerLog>()->out = &log;
+    Button* front = ClickButton(c, "front", {100, 100}, {300, 0});
+    const Vec2 at = Screen({0, 0});
+    auto under = [&] {
+        const PointerEventData* d = EventSystem::current().pointer(driver.pointerId);
+        GameObject* g = d ? d->pointerCurrentRaycast.get() : nullptr;
+        return g ? g->name : std::string("nothing");
+    };
+    driver.Down(at);
+    engine.Frame();
+    EXPECT_EQ(under(), "back");
+
+    front->transform().localPosition = {0, 0, 0};  // moved over the pointer
+    driver.Move(at + Vec2{1, 0});
+    engine.Frame();
+    EXPECT_EQ(under(), "front");
+
+    front->gameObject()->SetActive(false);
+    driver.Move(at + Vec2{2, 0});
+    engine.Frame();
+    EXPECT_EQ(under(), "back");
+
+    back->raycastTarget = false;
+    driver.Move(at + Vec2{3, 0});
+    engine.Frame();
+    EXPECT_EQ(under(), "nothing");
+    driver.Up(at + Vec2{3, 0});
+    engine.Frame();
+    // The press stays with the object that took it, wherever the hits went meanwhile.
+    EXPECT_EQ(log, (std::vector<std::string>{"back.down", "back.up"}));
+}
