@@ -138,8 +138,14 @@ void GameOverWindowController::Update() {
     bool loaded = Interstitial::Stat_RewardIsLoaded();
     if (RewardContinueGame)
         if (auto* b = RewardContinueGame->GetComponent<Button>()) b->SetInteractable(loaded && !continued_);
-    if (RewardInfo)
-        if (auto* b = RewardInfo->GetComponentInChildren<Button>(true)) b->SetInteractable(loaded);
+    if (!RewardInfo) return;
+    FoundButton& found = rewardButton_;
+    if (!found.button || found.under != RewardInfo.get() ||
+        !found.button->transform().IsChildOf(RewardInfo->transform())) {
+        found.button = RewardInfo->GetComponentInChildren<Button>(true);
+        found.under = RewardInfo.get();
+    }
+    if (found.button) found.button->SetInteractable(loaded);
 }
 
 void GameOverWindowController::WatchVideos() {

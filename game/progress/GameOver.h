@@ -70,6 +70,15 @@ private:
     bool coinHooked_ = false, continueHooked_ = false;
     int readyHook_ = 0, figuresHook_ = 0;
     bool continued_ = false;
+    // The coin video's button, found once per RewardInfo; a copied window finds its own.
+    struct FoundButton {
+        FoundButton() = default;
+        FoundButton(const FoundButton&) {}
+        FoundButton& operator=(const FoundButton&) { return *this; }
+        Ref<Button> button;
+        const GameObject* under = nullptr;
+    };
+    FoundButton rewardButton_;
 };
 
 class ButtonContinueGame : public Component {
