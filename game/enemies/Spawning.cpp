@@ -198,9 +198,11 @@ void EnemySpawner::OnPlayerDead() {
 void EnemySpawner::Update() {
     std::erase_if(noted_, [](const Ref<Projectile>& r) { return !r; });
     auto fresh = [this](Projectile& p) {
-        // A stuck arrow stays collided for the rest of its life: the notes, looked at first,
-        // spare it the casts every frame.
-        if (!p.isCollided || !p.target()) return false;
+        // Collided projectiles stay so for the rest of their lives: the tag and the notes, looked
+        // at first, spare most of them the casts every frame.
+        if (!p.isCollided) return false;
+        const Component* t = p.targetComponent();
+        if (!t || !t->gameObject() || !t->gameObject()->CompareTag("Player")) return false;
         if (std::any_of(noted_.begin(), noted_.end(),
                         [&p](const Ref<Projectile>& r) { return r.get() == &p; }))
             return false;
