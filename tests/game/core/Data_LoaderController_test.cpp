@@ -392,6 +392,7 @@ TEST_F(DataLoaderTest, AWaitingChangeIsWrittenBeforeTheSceneIsReplaced) {
     Engine engine{EngineConfig{.virtualClock = true}};
     engine.RegisterScene("Next", [](Scene&) {});
     auto* steps = engine.persistentScene().CreateObject("Steps")->AddComponent<TwoSteps>();
+    DLC::SetIntSoon("BattleCoins", 0);  // between frames: at once, and from now on frames are told apart
     engine.Frame();
     std::string storedAfterLoad;
     steps->update = [&] {

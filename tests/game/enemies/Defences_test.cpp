@@ -263,10 +263,12 @@ TEST_F(ActiveDefenceTest, TheDetectionCircleNeverPairsWithItsOwnFiguresParts) {
     EXPECT_EQ(d->GetComponent<Rigidbody2D>()->ignoreCollisionGroup(), kGroup);
     EXPECT_EQ(def->ownParts, 0);
 
-    Collider2D* ball = Intruder("Player", true);
-    ball->transform().localPosition = {5, 1, 0};
+    GameObject* other = engine.CreateObject("Other");
+    other->transform().localPosition = {5, 1, 0};
+    other->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+    other->AddComponent<CircleCollider2D>()->SetRadius(0.2f);
     engine.RunFrames(3);
-    EXPECT_EQ(def->others, 1) << "another side's projectile is still seen";
+    EXPECT_EQ(def->others, 1) << "what is not its own figure is still seen";
     EXPECT_EQ(def->ownParts, 0);
 }
 
