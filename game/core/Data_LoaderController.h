@@ -1,6 +1,7 @@
 #pragma once
 // The game's own key-value store for progress and settings. All three maps are
-// saved together, after every change, as the one preference entry "SaveData".
+// saved together, after every change (or, with SetIntSoon, at the end of the frame
+// that changed them), as the one preference entry "SaveData".
 //
 // Tests get a fresh store like this:
 //
