@@ -1,5 +1,7 @@
 #include "game/combat/Character.h"
 
+#include <algorithm>
+
 #include "engine/anim/Animator.h"
 #include "engine/core/Engine.h"
 #include "engine/physics/Physics2D.h"
@@ -13,6 +15,26 @@
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {
+
+namespace {
+std::vector<Character*>& Registry() {
+    static std::vector<Character*> all;
+    return all;
+}
+}  // namespace
+
+Character::Character() { Registry().push_back(this); }
+Character::Character(const Character& other) : IFighter(other), factory_(other.factory_) {
+    Registry().push_back(this);
+}
+Character::~Character() {
+    auto& all = Registry();
+    if (auto it = std::find(all.begin(), all.end(), this); it != all.end()) {
+        *it = all.back();
+        all.pop_back();
+    }
+}
+const std::vector<Character*>& Character::All() { return Registry(); }
 
 Character::FactorySlot::FactorySlot() = default;
 Character::FactorySlot::FactorySlot(const FactorySlot&) {}

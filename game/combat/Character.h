@@ -7,6 +7,7 @@
 // EnemyMageController -> PlayerMageController; runners and the other shooters
 // branch off CharacterEnemy and CharacterEnemyShooter.
 #include <memory>
+#include <vector>
 
 #include "game/projectiles/IDamagable.h"
 #include "game/projectiles/IFighter.h"
@@ -16,6 +17,14 @@ namespace qm {
 class Character : public IFighter {
 public:
     QM_COMPONENT(Character)
+    Character();
+    Character(const Character& other);
+    Character& operator=(const Character&) = default;
+    ~Character() override;
+
+    /// Every character in memory, templates and inactive ones included, in no order: counting
+    /// them needs no walk of the scene's trees.
+    static const std::vector<Character*>& All();
 
     /// This fighter's own damage reactions, one per damage type, created on first use.
     /// Reactions keep state about their fighter, so no two fighters share one.

@@ -23,7 +23,9 @@ void ChargeEffectController::LateUpdate() {
                    const Ref<GameObject>& c) {
         if (!line || !a || !b || !c) return;
         line->useWorldSpace = true;
-        line->SetPositions({a->transform().position(), b->transform().position(), c->transform().position()});
+        // In place: a new list every frame would allocate every frame.
+        line->positions.assign(
+            {a->transform().position(), b->transform().position(), c->transform().position()});
     };
     draw(Line1.get(), Line1Point0, Line1Point1, Line1Point2);
     draw(Line2.get(), Line2Point0, Line2Point1, Line2Point2);

@@ -372,8 +372,20 @@ void PlayerMageController::UpdateChargeLines() {
     Vec2 right = trajectory ? Vec2::FromAngleDeg(trajectory->transform().rotation()) : Vec2{1, 0};
     Vec3 d{right * (4 * currentForce), 0};
     Vec3 h = hand->transform().position();
-    auto put = [](const Ref<GameObject>& g, Vec3 p) {
-        if (GameObject* o = g.get()) o->transform().SetPosition(p);
+    // The points share the effect as parent: its matrix is inverted once, not once a point, as
+    // SetPosition would.
+    const Transform* shared = &fx->transform();
+    const Affine2 toShared = shared->WorldMatrix().Inverse();
+    // position().z without its matrix: the same sum, in the same order.
+    float sharedZ = shared->localPosition.z;
+    for (const Transform* up = shared->parent(); up; up = up->parent()) sharedZ += up->localPosition.z;
+    auto put = [&](const Ref<GameObject>& g, Vec3 p) {
+        GameObject* o = g.get();
+        if (!o) return;
+        Transform& t = o->transform();
+        if (t.parent() != shared) return t.SetPosition(p);
+        const Vec2 l = toShared.Apply(p.xy());
+        t.localPosition = {l.x, l.y, p.z - sharedZ};
     };
     put(fx->Line1Point0, top->transform().position());
     put(fx->Line1Point1, h + Vec3{0, 0.5f, 0});

@@ -1,9 +1,11 @@
 #include "game/core/Data_LoaderController.h"
 
 #include <charconv>
+#include <climits>
 #include <optional>
 #include <system_error>
 
+#include "engine/core/Engine.h"
 #include "engine/core/JsonRecord.h"
 #include "engine/core/Log.h"
 #include "engine/platform/CharConv.h"
@@ -19,6 +21,30 @@ InsertionOrderedMap<float> Data_LoaderController::floatsDict;
 InsertionOrderedMap<std::string> Data_LoaderController::stringsDict;
 
 namespace {
+
+bool g_savePending = false;
+
+// Writes the change SetIntSoon left waiting: last thing in each frame, before a scene is
+// unloaded, and when the engine goes.
+class PendingSaveFlush : public EngineSystem {
+public:
+    // Made outside a frame or inside one, it cannot tell which: it takes the frame as closed,
+    // so the first change saves at once and the ones after its first end of frame wait.
+    explicit PendingSaveFlush(Engine& engine) : engine_(engine), closedFrame_(engine.frameCount()) {
+        // Last of the last phase: added mid-frame it goes after every hook already running.
+        engine.AddHook(Phase::EndOfFrame, INT_MAX, [this](float) {
+            closedFrame_ = engine_.frameCount();
+            Data_LoaderController::FlushPendingSave();
+        });
+    }
+    ~PendingSaveFlush() override { Data_LoaderController::FlushPendingSave(); }
+    void OnSceneUnloading(Scene&) override { Data_LoaderController::FlushPendingSave(); }
+    [[nodiscard]] bool FrameOpen() const { return closedFrame_ != engine_.frameCount(); }
+
+private:
+    Engine& engine_;
+    std::uint64_t closedFrame_;
+};
 
 constexpr std::string_view kMinusSign = "\xE2\x88\x92";  // U+2212, the minus of some cultures
 constexpr std::string_view kInfinity = "\xE2\x88\x9E";   // U+221E
@@ -453,6 +479,7 @@ void Data_LoaderController::LoadData() {
 }
 
 bool Data_LoaderController::SaveData() {
+    g_savePending = false;
     PlayerPrefsStoreData data{SerializeDictionary(stringsDict), SerializeDictionary(integersDict),
                               SerializeDictionary(floatsDict)};
     return PreferenceStore::Current().SetString(kSaveKey, ToJson(data));
@@ -483,6 +510,19 @@ bool Data_LoaderController::SetInt(std::string_view key, std::int32_t value) {
     return SaveData();
 }
 
+bool Data_LoaderController::SetIntSoon(std::string_view key, std::int32_t value) {
+    if (!KeyUsable(key)) return false;
+    integersDict.Set(key, value);
+    Engine* engine = Engine::CurrentOrNull();
+    if (!engine || !engine->System<PendingSaveFlush>().FrameOpen()) return SaveData();
+    g_savePending = true;
+    return true;
+}
+
+bool Data_LoaderController::HasPendingSave() { return g_savePending; }
+
+bool Data_LoaderController::FlushPendingSave() { return !g_savePending || SaveData(); }
+
 bool Data_LoaderController::SetFloat(std::string_view key, float value) {
     if (!KeyUsable(key)) return false;
     floatsDict.Set(key, value);
@@ -501,6 +541,7 @@ bool Data_LoaderController::SetString(std::string_view key, std::string_view val
 }
 
 void Data_LoaderController::ResetForTests() {
+    g_savePending = false;
     integersDict.clear();
     floatsDict.clear();
     stringsDict.clear();

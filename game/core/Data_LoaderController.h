@@ -1,6 +1,7 @@
 #pragma once
 // The game's own key-value store for progress and settings. All three maps are
-// saved together, after every change, as the one preference entry "SaveData".
+// saved together, after every change (or, with SetIntSoon, at the end of the frame
+// that changed them), as the one preference entry "SaveData".
 //
 // Tests get a fresh store like this:
 //
@@ -108,6 +109,14 @@ public:
     static bool SetInt(std::string_view key, std::int32_t value);
     static bool SetFloat(std::string_view key, float value);
     static bool SetString(std::string_view key, std::string_view value);
+    /// Sets at once but saves at the end of the running frame, so that every change of one
+    /// frame shares one write. Outside a frame (or with no engine) it saves at once. A scene
+    /// change and the engine's end write a waiting change too.
+    static bool SetIntSoon(std::string_view key, std::int32_t value);
+    /// True while a change waits for the end of the frame.
+    static bool HasPendingSave();
+    /// Writes a waiting change now; true when nothing waited or the write committed.
+    static bool FlushPendingSave();
 
     /// Entries as key + "&" + value joined with "|", in the map's order.
     template <class V>

@@ -203,8 +203,18 @@ bool EnemyInBox(Vec2 centre, Vec2 size) {
 }
 
 void EnemyCharacterDefence::Start() {
-    if (!GetComponent<Rigidbody2D>())
-        gameObject()->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+    if (!GetComponent<Rigidbody2D>()) {
+        auto* rb = gameObject()->AddComponent<Rigidbody2D>();
+        rb->SetBodyType(RigidbodyType2D::Kinematic);
+        // The figure's parts got their group before this body was there: in it, the circle never
+        // pairs with its own figure, whose parts it would only be told about and ignore.
+        if (const Character* owner = gameObject()->GetComponentInParent<Character>())
+            for (const Rigidbody2D* part : owner->gameObject()->GetComponentsInChildren<Rigidbody2D>(true))
+                if (part != rb && part->ignoreCollisionGroup() != 0) {
+                    rb->SetIgnoreCollisionGroup(part->ignoreCollisionGroup());
+                    break;
+                }
+    }
     auto* circle = gameObject()->AddComponent<CircleCollider2D>();
     circle->SetRadius(DetectionRadius);
     circle->SetOffset({0, DetectionHeight});

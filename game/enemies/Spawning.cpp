@@ -137,9 +137,11 @@ GameObject* SpawnedSwordsman::InstantinateEnemy() {
 GameObject* SpawnedEnemy::InstantinateEnemy() { return Copy(Prefab.get()); }
 
 int CountLivingEnemies(const GameObject& root) {
+    // The few characters in memory are fewer than the parts of the figures under the spawner.
     int n = 0;
-    for (Character* c : root.GetComponentsInChildren<Character>(true))
-        if (!c->isDead) ++n;
+    const Transform& top = root.transform();
+    for (const Character* c : Character::All())
+        if (!c->isDead && c->gameObject() && c->gameObject()->transform().IsChildOf(top)) ++n;
     return n;
 }
 
@@ -196,10 +198,15 @@ void EnemySpawner::OnPlayerDead() {
 void EnemySpawner::Update() {
     std::erase_if(noted_, [](const Ref<Projectile>& r) { return !r; });
     auto fresh = [this](Projectile& p) {
-        if (!p.isCollided || !StruckTheMage(p)) return false;
-        if (dynamic_cast<Character*>(p.target())->isDead) return false;
-        return std::none_of(noted_.begin(), noted_.end(),
-                            [&p](const Ref<Projectile>& r) { return r.get() == &p; });
+        // Collided projectiles stay so for the rest of their lives: the tag and the notes, looked
+        // at first, spare most of them the casts every frame.
+        if (!p.isCollided) return false;
+        const Component* t = p.targetComponent();
+        if (!t || !t->gameObject() || !t->gameObject()->CompareTag("Player")) return false;
+        if (std::any_of(noted_.begin(), noted_.end(),
+                        [&p](const Ref<Projectile>& r) { return r.get() == &p; }))
+            return false;
+        return StruckTheMage(p) && !dynamic_cast<Character*>(p.target())->isDead;
     };
     // Most frames no projectile has newly struck the mage; the search in scene order (the order
     // of the notes) is for the frames where one has.

@@ -133,13 +133,25 @@ void GameOverWindowController::ShowRewardButton() {
     if (RewardContinueGame) RewardContinueGame->SetActive(true);
 }
 
+Button* GameOverWindowController::FoundButton::In(GameObject& on, bool below) {
+    Button* b = button.get();
+    const bool still =
+        b && under == &on && (below ? b->transform().IsChildOf(on.transform()) : b->gameObject() == &on);
+    if (!still) {
+        button = below ? on.GetComponentInChildren<Button>(true) : on.GetComponent<Button>();
+        under = &on;
+    }
+    return button.get();
+}
+
 void GameOverWindowController::Update() {
     // The video offers answer only while a video can actually be shown.
     bool loaded = Interstitial::Stat_RewardIsLoaded();
     if (RewardContinueGame)
-        if (auto* b = RewardContinueGame->GetComponent<Button>()) b->SetInteractable(loaded && !continued_);
+        if (Button* b = continueButton_.In(*RewardContinueGame, false))
+            b->SetInteractable(loaded && !continued_);
     if (RewardInfo)
-        if (auto* b = RewardInfo->GetComponentInChildren<Button>(true)) b->SetInteractable(loaded);
+        if (Button* b = rewardButton_.In(*RewardInfo, true)) b->SetInteractable(loaded);
 }
 
 void GameOverWindowController::WatchVideos() {

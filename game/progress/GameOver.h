@@ -70,6 +70,18 @@ private:
     bool coinHooked_ = false, continueHooked_ = false;
     int readyHook_ = 0, figuresHook_ = 0;
     bool continued_ = false;
+    // The video buttons, looked up once per object rather than every frame; a copied window
+    // finds its own.
+    struct FoundButton {
+        FoundButton() = default;
+        FoundButton(const FoundButton&) {}
+        FoundButton& operator=(const FoundButton&) { return *this; }
+        /// The first button on `on` (or, with `below`, in its tree), as the last look found it.
+        Button* In(GameObject& on, bool below);
+        Ref<Button> button;
+        const GameObject* under = nullptr;
+    };
+    FoundButton continueButton_, rewardButton_;
 };
 
 class ButtonContinueGame : public Component {

@@ -163,8 +163,9 @@ void StatisticsManager::SetBattleCoins(int coins) {
 }
 
 void StatisticsManager::StoreBattleCoins() {
+    // Kills and headshots of one frame share one write, made before the frame ends.
     if (Data_LoaderController::GetInt(kBattleCoinsKey) != CoinsCollectedLastLevel)
-        Data_LoaderController::SetInt(kBattleCoinsKey, CoinsCollectedLastLevel);
+        Data_LoaderController::SetIntSoon(kBattleCoinsKey, CoinsCollectedLastLevel);
 }
 
 void StatisticsManager::CreditUnfinishedBattle() {

@@ -41,13 +41,16 @@ std::vector<Ref<CapsuleCollider2D>> Capsules(const IFighter& c) {
     return out;
 }
 
+// One of the parts still there, each as likely; counted in place, as it runs every tick.
 template <class T>
 T* Pick(const std::vector<Ref<T>>& list) {
-    std::vector<T*> alive;
+    int alive = 0;
+    for (const auto& r : list) alive += r ? 1 : 0;
+    if (alive == 0) return nullptr;
+    int k = Random::Range(0, alive);
     for (const auto& r : list)
-        if (r) alive.push_back(r.get());
-    if (alive.empty()) return nullptr;
-    return alive[static_cast<size_t>(Random::Range(0, static_cast<int>(alive.size())))];
+        if (r && k-- == 0) return r.get();
+    return nullptr;
 }
 
 Routine AfterRealSeconds(double seconds, std::function<void()> fn) {

@@ -87,6 +87,8 @@ public:
 
     /// What the last contact struck, if it was damageable.
     IDamagable* target() const;
+    /// The target as the component it is, without the cast to IDamagable.
+    Component* targetComponent() const { return target_.get(); }
     void SetTarget(IDamagable* t);
 
     Rigidbody2D* body();

@@ -61,6 +61,46 @@ TEST_F(MageTest, DragThroughTheTapZoneLaunchesExactlyOneBall) {
     EXPECT_EQ(Balls().size(), 2u);
 }
 
+TEST_F(MageTest, TheChargeLinesRunFromTheStaffsEndsThroughTheHandAlongTheAim) {
+    // A turned and scaled effect: its points are placed through its matrix.
+    auto tmpl = MakeTemplate("ChargeEffect");
+    tmpl->transform().localScale = {2, 0.5f, 1};
+    auto* fxTmpl = tmpl->AddComponent<ChargeEffectController>();
+    fxTmpl->Line1 = tmpl->CreateChild("Line1")->AddComponent<LineRenderer>();
+    Ref<GameObject>* points[] = {&fxTmpl->Line1Point0, &fxTmpl->Line1Point1, &fxTmpl->Line1Point2,
+                                 &fxTmpl->Line2Point0, &fxTmpl->Line2Point1, &fxTmpl->Line2Point2};
+    for (Ref<GameObject>* p : points) *p = tmpl->CreateChild("Point");
+    ProjectilesManager::instance->ChargeEffectPrefab = tmpl.get();
+
+    PlayerMageController* mage = Mage();
+    mage->transform().localRotation = 30;
+    engine.RunFrames(2);
+    EventManager::SendEvent("StartAimingPosition", Vec3{0, 0, 0});
+    EventManager::SendEvent("AimTo", Vec3{-5, -2, 0});
+    engine.RunFrames(3);
+    ChargeEffectController* fx = mage->currentChargeEffect.get();
+    ASSERT_NE(fx, nullptr);
+    ASSERT_TRUE(fx->gameObject()->activeSelf());
+
+    const Vec3 top = engine.FindObjectByName("StaffTop")->transform().position();
+    const Vec3 bottom = engine.FindObjectByName("StaffBottom")->transform().position();
+    const Vec3 hand = engine.FindObjectByName("RightHand")->transform().position();
+    const Vec2 aim = Vec2::FromAngleDeg(mage->trajectory->transform().rotation()) * (4 * mage->currentForce);
+    const Vec3 tip = hand + Vec3{aim, 0};
+    const std::pair<const Ref<GameObject>*, Vec3> expected[] = {
+        {&fx->Line1Point0, top},    {&fx->Line1Point1, hand + Vec3{0, 0.5f, 0}},  {&fx->Line1Point2, tip},
+        {&fx->Line2Point0, bottom}, {&fx->Line2Point1, hand + Vec3{0, -0.5f, 0}}, {&fx->Line2Point2, tip},
+    };
+    for (const auto& [point, at] : expected) {
+        const Vec3 p = (*point)->transform().position();
+        EXPECT_NEAR(p.x, at.x, 1e-4f);
+        EXPECT_NEAR(p.y, at.y, 1e-4f);
+    }
+    ASSERT_EQ(fx->Line1->positions.size(), 3u);
+    EXPECT_NEAR(fx->Line1->positions[2].x, tip.x, 1e-4f);
+    EXPECT_NEAR(fx->Line1->positions[2].y, tip.y, 1e-4f);
+}
+
 TEST_F(MageTest, ReleaseEventAndFallbackLaunchOnce) {
     PlayerMageController* mage = Mage();
     Record({"PlayerBallLaunched"});

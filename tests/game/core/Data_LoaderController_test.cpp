@@ -10,6 +10,8 @@
 #include <locale>
 #include <sstream>
 
+#include "engine/core/Component.h"
+#include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 #include "engine/prefs/PreferenceStore.h"
 
@@ -343,6 +345,73 @@ TEST_F(DataLoaderTest, ADifferentUnreadableTextNeverReplacesAnEarlierCopy) {
     StartWithStored(R"({"s":"","i":"Money&x2","f":""})");
     EXPECT_EQ(Store().GetString("SaveData.unreadable"), R"({"s":"","i":"Money&x1","f":""})");
     EXPECT_EQ(Store().GetString("SaveData.unreadable.2"), R"({"s":"","i":"Money&x2","f":""})");
+}
+
+// Runs a step in Update and another in LateUpdate of the same frame.
+struct TwoSteps : Component {
+    QM_COMPONENT(TwoSteps)
+    std::function<void()> update, late;
+    void Update() override {
+        if (update) update();
+    }
+    void LateUpdate() override {
+        if (late) late();
+    }
+};
+
+TEST_F(DataLoaderTest, ChangesSetSoonShareOneWriteMadeBeforeTheFrameEnds) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    auto* steps = engine.CreateObject("Steps")->AddComponent<TwoSteps>();
+    std::string storedLate;
+    bool waitingLate = false;
+    int coins = 0;
+    steps->update = [&] {
+        DLC::SetIntSoon("BattleCoins", ++coins);
+        DLC::SetIntSoon("BattleCoins", ++coins);
+    };
+    steps->late = [&] {
+        storedLate = Stored();
+        waitingLate = DLC::HasPendingSave();
+    };
+    engine.Frame();  // the first change of all saves at once: the frame's end is not yet known
+    engine.Frame();
+    EXPECT_TRUE(waitingLate);
+    EXPECT_NE(storedLate.find("BattleCoins&2"), std::string::npos) << "both changes of the frame waited";
+    EXPECT_FALSE(DLC::HasPendingSave());
+    EXPECT_NE(Stored().find("BattleCoins&4"), std::string::npos);
+
+    // Between frames nothing would write it later: it saves at once.
+    steps->update = nullptr;
+    DLC::SetIntSoon("BattleCoins", 7);
+    EXPECT_FALSE(DLC::HasPendingSave());
+    Reopen();
+    EXPECT_EQ(DLC::GetInt("BattleCoins"), 7);
+}
+
+TEST_F(DataLoaderTest, AWaitingChangeIsWrittenBeforeTheSceneIsReplaced) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    engine.RegisterScene("Next", [](Scene&) {});
+    auto* steps = engine.persistentScene().CreateObject("Steps")->AddComponent<TwoSteps>();
+    DLC::SetIntSoon("BattleCoins", 0);  // between frames: at once, and from now on frames are told apart
+    engine.Frame();
+    std::string storedAfterLoad;
+    steps->update = [&] {
+        DLC::SetIntSoon("BattleCoins", 5);
+        ASSERT_TRUE(DLC::HasPendingSave());
+        engine.LoadSceneNow("Next");
+        storedAfterLoad = Stored();
+        steps->update = nullptr;
+    };
+    engine.Frame();
+    EXPECT_NE(storedAfterLoad.find("BattleCoins&5"), std::string::npos);
+    // A plain save writes what waits as well and leaves nothing for the frame's end.
+    steps->update = [] {
+        DLC::SetIntSoon("BattleCoins", 6);
+        DLC::SetInt("Money", 1);
+        EXPECT_FALSE(DLC::HasPendingSave());
+    };
+    engine.Frame();
+    EXPECT_NE(Stored().find("BattleCoins&6"), std::string::npos);
 }
 
 }  // namespace

@@ -237,6 +237,41 @@ TEST_F(ActiveDefenceTest, OnlyTheOtherSidesProjectilesFireADefence) {
     EXPECT_TRUE(d->isReady);
 }
 
+// Counts what its detection circle reports, telling its own figure's parts apart.
+struct ReportingDefence : EnemyCharacterDefence {
+    QM_COMPONENT(ReportingDefence)
+    int ownParts = 0, others = 0;
+    void OnTriggerEnter2D(Collider2D& other) override {
+        const Character* c = character.get();
+        (c && other.transform().IsChildOf(c->transform()) ? ownParts : others) += 1;
+        EnemyCharacterDefence::OnTriggerEnter2D(other);
+    }
+};
+
+TEST_F(ActiveDefenceTest, TheDetectionCircleNeverPairsWithItsOwnFiguresParts) {
+    auto* enemy = Figure<CharacterEnemy>("Enemy", {5, 0});
+    constexpr int kGroup = 77;  // as the figure's rig gives every part one group when it wakes
+    for (Rigidbody2D* rb : enemy->gameObject()->GetComponentsInChildren<Rigidbody2D>(true))
+        rb->SetIgnoreCollisionGroup(kGroup);
+    GameObject* d = enemy->gameObject()->CreateChild("Defence");
+    d->tag = "Enemy";
+    auto* def = d->AddComponent<ReportingDefence>();
+    def->DetectionRadius = 4;
+    def->DetectionHeight = 1;
+    engine.RunFrames(3);
+    ASSERT_NE(d->GetComponent<Rigidbody2D>(), nullptr);
+    EXPECT_EQ(d->GetComponent<Rigidbody2D>()->ignoreCollisionGroup(), kGroup);
+    EXPECT_EQ(def->ownParts, 0);
+
+    GameObject* other = engine.CreateObject("Other");
+    other->transform().localPosition = {5, 1, 0};
+    other->AddComponent<Rigidbody2D>()->SetBodyType(RigidbodyType2D::Kinematic);
+    other->AddComponent<CircleCollider2D>()->SetRadius(0.2f);
+    engine.RunFrames(3);
+    EXPECT_EQ(def->others, 1) << "what is not its own figure is still seen";
+    EXPECT_EQ(def->ownParts, 0);
+}
+
 TEST_F(ActiveDefenceTest, TheBubbleStaysUpHalfTheCooldownAndSwallowsProjectiles) {
     auto bubble = MakeTemplate("Bubble");
     bubble->tag = "Enemy";

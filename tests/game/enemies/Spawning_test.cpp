@@ -86,6 +86,38 @@ TEST_F(SpawnTest, TheCapHoldsOnTheFieldAtZeroTenThirtyAndThirtyNineKills) {
     }
 }
 
+TEST_F(SpawnTest, TheLivingCountFollowsDeathsDestroysMovesAndCopies) {
+    GameObject* root = engine.CreateObject("Enemies");
+    GameObject* elsewhere = engine.CreateObject("Elsewhere");
+    GameObject* tmpl = EnemyTemplate("Grunt");
+    auto spawn = [&](GameObject* parent) {
+        return Instantiate(*tmpl, &parent->transform())->GetComponent<Character>();
+    };
+    Character* dies = spawn(root);
+    Character* destroyed = spawn(root);
+    Character* moved = spawn(root);
+    Character* hidden = spawn(root);
+    Character* nested = spawn(root->CreateChild("Group"));
+    spawn(elsewhere);
+    engine.RunFrames(1);
+    EXPECT_EQ(CountLivingEnemies(*root), 5) << "the template and the one elsewhere are not under the root";
+
+    dies->Die();
+    EXPECT_EQ(CountLivingEnemies(*root), 4) << "a death counts at once";
+    Destroy(destroyed->gameObject());
+    EXPECT_EQ(CountLivingEnemies(*root), 4) << "destroyed without dying: there until the frame ends";
+    engine.RunFrames(1);
+    EXPECT_EQ(CountLivingEnemies(*root), 3);
+    moved->transform().SetParent(&elsewhere->transform(), true);
+    hidden->gameObject()->SetActive(false);
+    EXPECT_EQ(CountLivingEnemies(*root), 2) << "moved away no longer counts; inactive still does";
+    nested->transform().SetParent(nullptr, true);
+    EXPECT_EQ(CountLivingEnemies(*root), 1);
+    Destroy(root);
+    engine.RunFrames(1);
+    EXPECT_EQ(CountLivingEnemies(*elsewhere), 2);
+}
+
 TEST_F(SpawnTest, EachSpawnRaisesTheDifficultyAndStartsItAfresh) {
     CharacterEnemy::difficulty = 0.5f;
     BattleKills::SetBattle(30);

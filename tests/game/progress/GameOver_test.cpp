@@ -199,6 +199,27 @@ TEST_F(GameOverTest, WithoutAVideoTheOffersWaitAndAppearWhenOneLoads) {
     EXPECT_TRUE(Alive(window->RewardContinueGame));
 }
 
+TEST_F(GameOverTest, TheVideoButtonsOpenOnlyWithAVideoLoadedAndAReplacedOneIsKeptUpToo) {
+    DesktopVideoSettings s;
+    s.LoadSeconds = 1;
+    InstallDesktopRewardedVideo(s);
+    BuildWindow();
+    auto coinButton = [&] { return window->RewardInfo->GetComponentInChildren<Button>(true); };
+    Button* continueButton = window->RewardContinueGame->GetComponent<Button>();
+    EXPECT_FALSE(coinButton()->interactable);
+    EXPECT_FALSE(continueButton->interactable);
+    Run(1.2);
+    EXPECT_TRUE(coinButton()->interactable);
+    EXPECT_TRUE(continueButton->interactable);
+
+    Destroy(coinButton()->gameObject());
+    engine.Frame();
+    Button* replaced = UI::MakeButton(window->RewardInfo.get(), "CoinVideo2", "", {300, 80});
+    replaced->interactable = false;
+    engine.Frame();
+    EXPECT_TRUE(replaced->interactable);
+}
+
 TEST_F(GameOverTest, TheVideoContinueTakesNoCoinsAndTheNextBattleHasNoPaidContinue) {
     Video();
     BuildWindow();

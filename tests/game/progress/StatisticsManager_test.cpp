@@ -121,6 +121,31 @@ TEST_F(ProgressTest, CoinsOfABattleClosedMidwayAreCreditedAtTheNextStart) {
     EXPECT_EQ(PlayerManager::Items.Money(), 59);
 }
 
+// Sends events from inside a frame, as the battle does.
+struct SendsInUpdate : Component {
+    QM_COMPONENT(SendsInUpdate)
+    std::vector<std::string_view> events;
+    void Update() override {
+        for (std::string_view e : events) EventManager::SendEvent(e);
+        events.clear();
+    }
+};
+
+TEST_F(ProgressTest, WhatAFramesKillsAndHeadshotsCreditIsOnDiskWhenTheFrameEnds) {
+    auto* sender = engine.persistentScene().CreateObject("Sender")->AddComponent<SendsInUpdate>();
+    auto onDisk = [&] {
+        PrefsReadResult r = PreferenceStore::OpenForReading(dir);
+        return r.store ? r.store->GetString(Data_LoaderController::kSaveKey) : std::string();
+    };
+    for (int coins : {3, 6}) {
+        sender->events = {Events::EnemyDie, Events::EnemyHeadshot, Events::EnemyDie};
+        engine.Frame();
+        EXPECT_NE(onDisk().find("BattleCoins&" + std::to_string(coins)), std::string::npos) << onDisk();
+    }
+    Restart();  // closed right after that frame
+    EXPECT_TRUE(Log::CapturedContains("Credited 6 coins"));
+}
+
 TEST_F(ProgressTest, TotalsSurviveARestartAndAnOlderRecordLoadsWithZeros) {
     Send(Events::EnemyDie, 3);
     Send(Events::PlayerDead);
