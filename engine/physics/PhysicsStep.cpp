@@ -137,7 +137,6 @@ void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, 
             if (!current) toBody = LinearInBodyFrame(pose);
         } else {
             // The body is above the collider: an unchanged chain keeps both its home and its shapes.
-            const Affine2 toBodyFrame = detail::RigidInverse(pose.pos(), pose.rot);
             const WorldPose& own = stepPoses.Get(c.transform());
             current = crt.checkedStamp != 0 && crt.checkedStamp == own.stamp;
             if (!current) {
@@ -148,7 +147,7 @@ void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, 
                     continue;
                 }
                 crt.checkedStamp = own.stamp;
-                toBody = toBodyFrame * own.m;
+                toBody = detail::RigidInverse(pose.pos(), pose.rot) * own.m;
             }
         }
         if (!current && !SameShapeMap(toBody, crt.toBody)) {
@@ -198,6 +197,23 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
     }
 }
 
+// Between steps the game runs and pushes the bodies' data out of the cache; each body's
+// objects are loaded a few bodies ahead, in the order each one's address becomes known.
+void PhysicsWorld::Impl::PrefetchBodies(size_t i, bool poses) {
+    const size_t n = bodies.size();
+    if (i + 4 < n) {
+        __builtin_prefetch(bodies[i + 4]);
+        __builtin_prefetch(&bodies[i + 4]->rt_);
+    }
+    if (i + 2 < n) {
+        const Rigidbody2D* rb = bodies[i + 2];
+        __builtin_prefetch(rb->rt_.body);
+        __builtin_prefetch(reinterpret_cast<const char*>(rb->rt_.body) + 64);
+        __builtin_prefetch(&rb->gameObject()->transform());
+    }
+    if (poses && i + 1 < n) stepPoses.Prefetch(bodies[i + 1]->gameObject()->transform());
+}
+
 void PhysicsWorld::Impl::PreStep(float dt) {
     FlushOrphans();
     RetryPendingJoints();
@@ -208,6 +224,7 @@ void PhysicsWorld::Impl::PreStep(float dt) {
     stepContinuous.clear();
 
     for (size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(i, true);
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
@@ -312,8 +329,9 @@ void PhysicsWorld::Impl::PreStep(float dt) {
 // ------------------------------------------------------------ after the step
 
 void PhysicsWorld::Impl::PostStep(float dt) {
-    for (Rigidbody2D* rbp : bodies) {
-        Rigidbody2D& rb = *rbp;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(i, false);
+        Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
         if (!b->IsEnabled() || b->GetType() == b2_staticBody) continue;

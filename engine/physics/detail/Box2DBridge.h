@@ -58,9 +58,12 @@ public:
     void Moved(const Transform& t);
     /// The world pose of `t`; the reference holds until the next Clear or Begin.
     const WorldPose& Get(const Transform& t);
+    /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
+    void Prefetch(const Transform& t) const;
 
 private:
-    struct Entry {
+    // Two cache lines: what a walk checks first, then the pose.
+    struct alignas(64) Entry {
         const Transform* self = nullptr;
         const Transform* parent = nullptr;  // compared only: it may be gone
         uint64_t parentStamp = 0;           // the stamp of the parent's pose it was made from
@@ -223,6 +226,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     void RetryPendingJoints();
 
     // ---- stepping
+    void PrefetchBodies(size_t i, bool poses);
     void PreStep(float dt);
     void PostStep(float dt);
     void DetectNonDynamicTriggers();
