@@ -100,13 +100,34 @@ uint64_t ScaleBits(Vec2 s) {
 }
 }  // namespace
 
+namespace {
+// The usual case in one test: every collider as the last step left it.
+bool ShapesCurrent(const Rigidbody2D& rb, const WorldPose& pose, int bodyLayer) {
+    const auto& rt = rb.rt_;
+    return rt.shapesKnown && pose.conformal && rt.shapesScale == ScaleBits(pose.scale) &&
+           rt.shapesLayer == bodyLayer;
+}
+
+// A root's world pose is its local values, as PoseOf makes it, but for the linear part of the
+// matrix (the turn's cosine and sine), which only a rebuild of the shapes reads.
+bool RootPlacement(const Transform& t, WorldPose& out) {
+    if (t.parent()) return false;
+    out.m.tx = t.localPosition.x;
+    out.m.ty = t.localPosition.y;
+    out.rot = t.localRotation;
+    out.depth = 0;
+    out.scale = {t.localScale.x, t.localScale.y};
+    out.conformal = std::fabs(out.scale.x) == std::fabs(out.scale.y);
+    out.stamp = 0;
+    return true;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, bool gather) {
     auto& rt = rb.rt_;
     auto& list = rt.colliders;
-    // The usual case in one test: every collider as the last step left it.
     const int bodyLayer = ClampLayer(rb.gameObject()->layer);
-    if (rt.shapesKnown && pose.conformal && rt.shapesScale == ScaleBits(pose.scale) &&
-        rt.shapesLayer == bodyLayer) {
+    if (ShapesCurrent(rb, pose, bodyLayer)) {
         if (gather && rt.shapesHaveTrigger)
             for (Collider2D* c : list)
                 if (c->isTrigger()) stepTriggers.push_back(c);
@@ -228,7 +249,12 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
-        const WorldPose& pose = stepPoses.Get(rb.transform());
+        // Bodies at the root (thrown balls, mostly) need no kept pose while their shapes hold.
+        const Transform& t = rb.transform();
+        WorldPose placed;
+        const bool atRoot =
+            RootPlacement(t, placed) && ShapesCurrent(rb, placed, ClampLayer(rb.gameObject()->layer));
+        const WorldPose& pose = atRoot ? placed : stepPoses.Get(t);
         if (rt.depth != pose.depth) {
             rt.depth = pose.depth;
             bodiesSorted = false;
