@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "PhysicsFixture.h"
@@ -307,5 +308,78 @@ TEST_F(Bodies, OnlyContinuousBodiesAreSweptThroughThinWalls) {
         Destroy(ball);
         if (shot) Destroy(shot);
         Steps(1);
+    }
+}
+
+// A body at the root of the scene takes its pose straight from its local values; every way the
+// game changes them between steps, asleep or awake, must still reach the body and its shape.
+TEST_F(Bodies, ABodyAtTheRootFollowsEveryChangeToItsTransform) {
+    struct Change {
+        const char* what;
+        std::function<void(Transform&, Transform&)> apply;  // the body's transform, a spare parent
+        Vec2 pos;
+        float rot;
+        float halfWidth;  // of the box along world x, read through OverlapPoint
+    };
+    const Change changes[] = {
+        {"moved",
+         [](Transform& t, Transform&) {
+             t.localPosition = {4, 3, 0};
+         },
+         {4, 3},
+         0,
+         0.5f},
+        {"turned", [](Transform& t, Transform&) { t.localRotation = 90; }, {1, 2}, 90, 0.25f},
+        {"scaled",
+         [](Transform& t, Transform&) {
+             t.localScale = {2, 2, 1};
+         },
+         {1, 2},
+         0,
+         1.0f},
+        {"scaled unevenly",
+         [](Transform& t, Transform&) {
+             t.localScale = {3, 1, 1};
+         },
+         {1, 2},
+         0,
+         1.5f},
+        {"put under a moved parent",
+         [](Transform& t, Transform& p) {
+             t.SetParent(&p);
+             p.localPosition.x += 2;
+         },
+         {3, 2},
+         0,
+         0.5f},
+        {"made a root again",
+         [](Transform& t, Transform& p) {
+             t.SetParent(&p);
+             t.SetParent(nullptr, false);
+         },
+         {1 - 5.0f, 2},
+         0,
+         0.5f},
+    };
+    for (const bool asleep : {false, true}) {
+        for (const Change& c : changes) {
+            const std::string who = std::string(c.what) + (asleep ? " asleep" : " awake");
+            GameObject* spare = Object("spare", {5, 0});
+            GameObject* go = DynamicBox("box", {1, 2}, {1, 0.5f});
+            auto* rb = go->GetComponent<Rigidbody2D>();
+            rb->SetGravityScale(0);
+            Steps(2);
+            if (asleep) rb->Sleep();
+            c.apply(go->transform(), spare->transform());
+            Steps(1);
+            EXPECT_TRUE(Near(rb->position(), c.pos)) << who;
+            EXPECT_NEAR(WrapAngle(rb->rotation() - c.rot), 0, 1e-2f) << who;
+            auto* box = go->GetComponent<BoxCollider2D>();
+            EXPECT_TRUE(box->OverlapPoint(c.pos + Vec2{c.halfWidth - 0.05f, 0})) << who;
+            EXPECT_FALSE(box->OverlapPoint(c.pos + Vec2{c.halfWidth + 0.05f, 0})) << who;
+            Destroy(go);
+            Destroy(spare);
+            Steps(1);
+        }
     }
 }
