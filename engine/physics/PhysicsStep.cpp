@@ -108,18 +108,29 @@ bool ShapesCurrent(const Rigidbody2D& rb, const WorldPose& pose, int bodyLayer) 
            rt.shapesLayer == bodyLayer;
 }
 
-// A root's world pose is its local values, as PoseOf makes it, but for the linear part of the
-// matrix (the turn's cosine and sine), which only a rebuild of the shapes reads.
-bool RootPlacement(const Transform& t, WorldPose& out) {
-    if (t.parent()) return false;
-    out.m.tx = t.localPosition.x;
-    out.m.ty = t.localPosition.y;
-    out.rot = t.localRotation;
-    out.depth = 0;
-    out.scale = {t.localScale.x, t.localScale.y};
-    out.conformal = std::fabs(out.scale.x) == std::fabs(out.scale.y);
+// A body's own level as PoseOf composes it, but for the linear part of the matrix (its turn's
+// cosine and sine), which only children and a rebuild of the shapes read.
+void PlaceBelow(const WorldPose* parent, const Transform& t, WorldPose& out) {
+    const Vec2 s{t.localScale.x, t.localScale.y};
+    if (!parent) {
+        out.m.tx = t.localPosition.x;
+        out.m.ty = t.localPosition.y;
+        out.rot = t.localRotation;
+        out.depth = 0;
+        out.scale = s;
+        out.conformal = std::fabs(s.x) == std::fabs(s.y);
+    } else {
+        const WorldPose& w = *parent;
+        const Vec2 p = w.m.Apply({t.localPosition.x, t.localPosition.y});
+        out.m.tx = p.x;
+        out.m.ty = p.y;
+        const bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
+        out.rot = w.rot + (mirrored ? -t.localRotation : t.localRotation);
+        out.depth = w.depth + 1;
+        out.scale = {w.scale.x * s.x, w.scale.y * s.y};
+        out.conformal = w.conformal && std::fabs(s.x) == std::fabs(s.y);
+    }
     out.stamp = 0;
-    return true;
 }
 }  // namespace
 
@@ -249,12 +260,15 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
-        // Bodies at the root (thrown balls, mostly) need no kept pose while their shapes hold.
+        // While its shapes hold, a body needs only its place: its own level is composed in full
+        // only when a child asks for it.
         const Transform& t = rb.transform();
+        const Transform* parent = t.parent();
         WorldPose placed;
-        const bool atRoot =
-            RootPlacement(t, placed) && ShapesCurrent(rb, placed, ClampLayer(rb.gameObject()->layer));
-        const WorldPose& pose = atRoot ? placed : stepPoses.Get(t);
+        PlaceBelow(parent ? &stepPoses.Get(*parent) : nullptr, t, placed);
+        const bool placedOnly = placed.depth < detail::kMaxPoseChain &&
+                                ShapesCurrent(rb, placed, ClampLayer(rb.gameObject()->layer));
+        const WorldPose& pose = placedOnly ? placed : stepPoses.Get(t);
         if (rt.depth != pose.depth) {
             rt.depth = pose.depth;
             bodiesSorted = false;

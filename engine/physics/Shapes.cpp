@@ -41,7 +41,7 @@ void ExtendInto(const WorldPose& w, const Transform& t, WorldPose& out) {
 
 void Extend(WorldPose& w, const Transform& t) { ExtendInto(w, t, w); }
 
-constexpr int kMaxChain = 64;
+constexpr int kMaxChain = kMaxPoseChain;
 
 // Absurdly deep trees take the slow road.
 WorldPose DeepPose(const Transform& t) {

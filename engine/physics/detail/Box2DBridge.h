@@ -35,6 +35,8 @@ struct WorldPose {
 /// WrapAngle without the division for angles already in range.
 inline float Wrap180(float deg) { return deg > 180.0f || deg <= -180.0f ? WrapAngle(deg) : deg; }
 WorldPose PoseOf(const Transform& t);
+/// Levels below the root that kept poses compose; deeper ones are made from the world matrix.
+constexpr int kMaxPoseChain = 64;
 /// World poses of transforms, kept from one step to the next. An entry is reused while its
 /// transform has the parent and the local values (to the bit) it was made from, and its parent's
 /// entry is still the one it was made from; otherwise it is made again with PoseOf's arithmetic,

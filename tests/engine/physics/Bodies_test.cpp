@@ -382,4 +382,21 @@ TEST_F(Bodies, ABodyAtTheRootFollowsEveryChangeToItsTransform) {
             Steps(1);
         }
     }
+    // Deep below a turned root, on both sides of the depth where poses are made the slow way.
+    for (const int depth : {62, 63, 64, 70}) {
+        GameObject* root = Object("root", {0, 0}, 90);
+        Transform* t = &root->transform();
+        for (int i = 0; i < depth - 1; ++i) t = &Object("link", {0, 0}, 0, t)->transform();
+        GameObject* go = Box("box", {1, 0}, {1, 0.5f}, nullptr, false, t);
+        auto* rb = go->AddComponent<Rigidbody2D>();
+        rb->SetBodyType(RigidbodyType2D::Kinematic);
+        Steps(1);
+        root->transform().localPosition = {2, 3, 0};
+        Steps(1);
+        EXPECT_TRUE(Near(rb->position(), {2, 4})) << depth;
+        EXPECT_NEAR(WrapAngle(rb->rotation() - 90), 0, 1e-2f) << depth;
+        EXPECT_TRUE(go->GetComponent<BoxCollider2D>()->OverlapPoint({2, 4.45f})) << depth;
+        Destroy(root);
+        Steps(1);
+    }
 }
