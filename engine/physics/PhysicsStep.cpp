@@ -100,13 +100,45 @@ uint64_t ScaleBits(Vec2 s) {
 }
 }  // namespace
 
+namespace {
+// The usual case in one test: every collider as the last step left it.
+bool ShapesCurrent(const Rigidbody2D& rb, const WorldPose& pose, int bodyLayer) {
+    const auto& rt = rb.rt_;
+    return rt.shapesKnown && pose.conformal && rt.shapesScale == ScaleBits(pose.scale) &&
+           rt.shapesLayer == bodyLayer;
+}
+
+// A body's own level as PoseOf composes it, but for the linear part of the matrix (its turn's
+// cosine and sine), which only children and a rebuild of the shapes read.
+void PlaceBelow(const WorldPose* parent, const Transform& t, WorldPose& out) {
+    const Vec2 s{t.localScale.x, t.localScale.y};
+    if (!parent) {
+        out.m.tx = t.localPosition.x;
+        out.m.ty = t.localPosition.y;
+        out.rot = t.localRotation;
+        out.depth = 0;
+        out.scale = s;
+        out.conformal = std::fabs(s.x) == std::fabs(s.y);
+    } else {
+        const WorldPose& w = *parent;
+        const Vec2 p = w.m.Apply({t.localPosition.x, t.localPosition.y});
+        out.m.tx = p.x;
+        out.m.ty = p.y;
+        const bool mirrored = w.m.a * w.m.d - w.m.b * w.m.c < 0;
+        out.rot = w.rot + (mirrored ? -t.localRotation : t.localRotation);
+        out.depth = w.depth + 1;
+        out.scale = {w.scale.x * s.x, w.scale.y * s.y};
+        out.conformal = w.conformal && std::fabs(s.x) == std::fabs(s.y);
+    }
+    out.stamp = 0;
+}
+}  // namespace
+
 void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, bool gather) {
     auto& rt = rb.rt_;
     auto& list = rt.colliders;
-    // The usual case in one test: every collider as the last step left it.
     const int bodyLayer = ClampLayer(rb.gameObject()->layer);
-    if (rt.shapesKnown && pose.conformal && rt.shapesScale == ScaleBits(pose.scale) &&
-        rt.shapesLayer == bodyLayer) {
+    if (ShapesCurrent(rb, pose, bodyLayer)) {
         if (gather && rt.shapesHaveTrigger)
             for (Collider2D* c : list)
                 if (c->isTrigger()) stepTriggers.push_back(c);
@@ -137,7 +169,6 @@ void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, 
             if (!current) toBody = LinearInBodyFrame(pose);
         } else {
             // The body is above the collider: an unchanged chain keeps both its home and its shapes.
-            const Affine2 toBodyFrame = detail::RigidInverse(pose.pos(), pose.rot);
             const WorldPose& own = stepPoses.Get(c.transform());
             current = crt.checkedStamp != 0 && crt.checkedStamp == own.stamp;
             if (!current) {
@@ -148,7 +179,7 @@ void PhysicsWorld::Impl::CheckColliders(Rigidbody2D& rb, const WorldPose& pose, 
                     continue;
                 }
                 crt.checkedStamp = own.stamp;
-                toBody = toBodyFrame * own.m;
+                toBody = detail::RigidInverse(pose.pos(), pose.rot) * own.m;
             }
         }
         if (!current && !SameShapeMap(toBody, crt.toBody)) {
@@ -198,6 +229,23 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
     }
 }
 
+// Between steps the game runs and pushes the bodies' data out of the cache; each body's
+// objects are loaded a few bodies ahead, in the order each one's address becomes known.
+void PhysicsWorld::Impl::PrefetchBodies(size_t i, bool poses) {
+    const size_t n = bodies.size();
+    if (i + 4 < n) {
+        __builtin_prefetch(bodies[i + 4]);
+        __builtin_prefetch(&bodies[i + 4]->rt_);
+    }
+    if (i + 2 < n) {
+        const Rigidbody2D* rb = bodies[i + 2];
+        __builtin_prefetch(rb->rt_.body);
+        __builtin_prefetch(reinterpret_cast<const char*>(rb->rt_.body) + 64);
+        __builtin_prefetch(&rb->gameObject()->transform());
+    }
+    if (poses && i + 1 < n) stepPoses.Prefetch(bodies[i + 1]->gameObject()->transform());
+}
+
 void PhysicsWorld::Impl::PreStep(float dt) {
     FlushOrphans();
     RetryPendingJoints();
@@ -208,10 +256,19 @@ void PhysicsWorld::Impl::PreStep(float dt) {
     stepContinuous.clear();
 
     for (size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(i, true);
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
-        const WorldPose& pose = stepPoses.Get(rb.transform());
+        // While its shapes hold, a body needs only its place: its own level is composed in full
+        // only when a child asks for it.
+        const Transform& t = rb.transform();
+        const Transform* parent = t.parent();
+        WorldPose placed;
+        PlaceBelow(parent ? &stepPoses.Get(*parent) : nullptr, t, placed);
+        const bool placedOnly = placed.depth < detail::kMaxPoseChain &&
+                                ShapesCurrent(rb, placed, ClampLayer(rb.gameObject()->layer));
+        const WorldPose& pose = placedOnly ? placed : stepPoses.Get(t);
         if (rt.depth != pose.depth) {
             rt.depth = pose.depth;
             bodiesSorted = false;
@@ -312,8 +369,9 @@ void PhysicsWorld::Impl::PreStep(float dt) {
 // ------------------------------------------------------------ after the step
 
 void PhysicsWorld::Impl::PostStep(float dt) {
-    for (Rigidbody2D* rbp : bodies) {
-        Rigidbody2D& rb = *rbp;
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        PrefetchBodies(i, false);
+        Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
         if (!b->IsEnabled() || b->GetType() == b2_staticBody) continue;

@@ -41,7 +41,7 @@ void ExtendInto(const WorldPose& w, const Transform& t, WorldPose& out) {
 
 void Extend(WorldPose& w, const Transform& t) { ExtendInto(w, t, w); }
 
-constexpr int kMaxChain = 64;
+constexpr int kMaxChain = kMaxPoseChain;
 
 // Absurdly deep trees take the slow road.
 WorldPose DeepPose(const Transform& t) {
@@ -102,6 +102,17 @@ PoseCache::Entry* PoseCache::Find(const Transform& t) {
     if (static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
     const auto i = static_cast<uint32_t>(tag);
     return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
+}
+
+void PoseCache::Prefetch(const Transform& t) const {
+    const uint64_t tag = t.poseSlot_.tag;
+    if (static_cast<uint32_t>(tag >> 32) != generation_) return;
+    const auto i = static_cast<uint32_t>(tag);
+    const char* e = reinterpret_cast<const char*>(&blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)]);
+    __builtin_prefetch(e);
+    __builtin_prefetch(e + 64);
+    // The walk goes on to the parent when this level changed.
+    if (t.parent_) __builtin_prefetch(&t.parent_->transform());
 }
 
 PoseCache::Entry& PoseCache::Add(const Transform& t) {

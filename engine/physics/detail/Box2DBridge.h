@@ -35,6 +35,8 @@ struct WorldPose {
 /// WrapAngle without the division for angles already in range.
 inline float Wrap180(float deg) { return deg > 180.0f || deg <= -180.0f ? WrapAngle(deg) : deg; }
 WorldPose PoseOf(const Transform& t);
+/// Levels below the root that kept poses compose; deeper ones are made from the world matrix.
+constexpr int kMaxPoseChain = 64;
 /// World poses of transforms, kept from one step to the next. An entry is reused while its
 /// transform has the parent and the local values (to the bit) it was made from, and its parent's
 /// entry is still the one it was made from; otherwise it is made again with PoseOf's arithmetic,
@@ -58,9 +60,12 @@ public:
     void Moved(const Transform& t);
     /// The world pose of `t`; the reference holds until the next Clear or Begin.
     const WorldPose& Get(const Transform& t);
+    /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
+    void Prefetch(const Transform& t) const;
 
 private:
-    struct Entry {
+    // Two cache lines: what a walk checks first, then the pose.
+    struct alignas(64) Entry {
         const Transform* self = nullptr;
         const Transform* parent = nullptr;  // compared only: it may be gone
         uint64_t parentStamp = 0;           // the stamp of the parent's pose it was made from
@@ -223,6 +228,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     void RetryPendingJoints();
 
     // ---- stepping
+    void PrefetchBodies(size_t i, bool poses);
     void PreStep(float dt);
     void PostStep(float dt);
     void DetectNonDynamicTriggers();

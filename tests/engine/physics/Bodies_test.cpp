@@ -1,4 +1,5 @@
 #include <cmath>
+#include <functional>
 #include <string>
 
 #include "PhysicsFixture.h"
@@ -306,6 +307,96 @@ TEST_F(Bodies, OnlyContinuousBodiesAreSweptThroughThinWalls) {
         Destroy(wall);
         Destroy(ball);
         if (shot) Destroy(shot);
+        Steps(1);
+    }
+}
+
+// A body at the root of the scene takes its pose straight from its local values; every way the
+// game changes them between steps, asleep or awake, must still reach the body and its shape.
+TEST_F(Bodies, ABodyAtTheRootFollowsEveryChangeToItsTransform) {
+    struct Change {
+        const char* what;
+        std::function<void(Transform&, Transform&)> apply;  // the body's transform, a spare parent
+        Vec2 pos;
+        float rot;
+        float halfWidth;  // of the box along world x, read through OverlapPoint
+    };
+    const Change changes[] = {
+        {"moved",
+         [](Transform& t, Transform&) {
+             t.localPosition = {4, 3, 0};
+         },
+         {4, 3},
+         0,
+         0.5f},
+        {"turned", [](Transform& t, Transform&) { t.localRotation = 90; }, {1, 2}, 90, 0.25f},
+        {"scaled",
+         [](Transform& t, Transform&) {
+             t.localScale = {2, 2, 1};
+         },
+         {1, 2},
+         0,
+         1.0f},
+        {"scaled unevenly",
+         [](Transform& t, Transform&) {
+             t.localScale = {3, 1, 1};
+         },
+         {1, 2},
+         0,
+         1.5f},
+        {"put under a moved parent",
+         [](Transform& t, Transform& p) {
+             t.SetParent(&p);
+             p.localPosition.x += 2;
+         },
+         {3, 2},
+         0,
+         0.5f},
+        {"made a root again",
+         [](Transform& t, Transform& p) {
+             t.SetParent(&p);
+             t.SetParent(nullptr, false);
+         },
+         {1 - 5.0f, 2},
+         0,
+         0.5f},
+    };
+    for (const bool asleep : {false, true}) {
+        for (const Change& c : changes) {
+            const std::string who = std::string(c.what) + (asleep ? " asleep" : " awake");
+            GameObject* spare = Object("spare", {5, 0});
+            GameObject* go = DynamicBox("box", {1, 2}, {1, 0.5f});
+            auto* rb = go->GetComponent<Rigidbody2D>();
+            rb->SetGravityScale(0);
+            Steps(2);
+            if (asleep) rb->Sleep();
+            c.apply(go->transform(), spare->transform());
+            Steps(1);
+            EXPECT_TRUE(Near(rb->position(), c.pos)) << who;
+            EXPECT_NEAR(WrapAngle(rb->rotation() - c.rot), 0, 1e-2f) << who;
+            auto* box = go->GetComponent<BoxCollider2D>();
+            EXPECT_TRUE(box->OverlapPoint(c.pos + Vec2{c.halfWidth - 0.05f, 0})) << who;
+            EXPECT_FALSE(box->OverlapPoint(c.pos + Vec2{c.halfWidth + 0.05f, 0})) << who;
+            Destroy(go);
+            Destroy(spare);
+            Steps(1);
+        }
+    }
+    // Deep below a turned root, on both sides of the depth where poses are made the slow way.
+    for (const int depth : {62, 63, 64, 70}) {
+        GameObject* root = Object("root", {0, 0}, 90);
+        Transform* t = &root->transform();
+        for (int i = 0; i < depth - 1; ++i) t = &Object("link", {0, 0}, 0, t)->transform();
+        GameObject* go = Box("box", {1, 0}, {1, 0.5f}, nullptr, false, t);
+        auto* rb = go->AddComponent<Rigidbody2D>();
+        rb->SetBodyType(RigidbodyType2D::Kinematic);
+        Steps(1);
+        root->transform().localPosition = {2, 3, 0};
+        Steps(1);
+        EXPECT_TRUE(Near(rb->position(), {2, 4})) << depth;
+        EXPECT_NEAR(WrapAngle(rb->rotation() - 90), 0, 1e-2f) << depth;
+        EXPECT_TRUE(go->GetComponent<BoxCollider2D>()->OverlapPoint({2, 4.45f})) << depth;
+        Destroy(root);
         Steps(1);
     }
 }
