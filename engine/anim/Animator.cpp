@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/anim/AnimationLibrary.h"
 #include "engine/anim/AnimationSystem.h"
@@ -157,6 +158,7 @@ void Animator::SetController(std::string name) {
     initialised_ = false;
     plan_.reset();
     controller_ = nullptr;
+    blendState_ = -1;  // its weights point into the old plan
     values_.clear();
     warned_.clear();
     pending_.clear();
@@ -258,11 +260,16 @@ float Animator::StateSpeed(int state) const {
 }
 
 std::span<const Animator::WeightedClip> Animator::StateClips(int state) const {
+    const CompiledController::State& cs = plan_->states[state];
+    const auto& clips = cs.clips;
+    if (!cs.blend) return clips;
     const AnimatorState& st = controller_->states[state];
-    const auto& clips = plan_->states[state].clips;
-    if (!st.isBlend()) return clips;
-    const int pi = plan_->states[state].blendParameter;
+    const int pi = cs.blendParameter;
     float v = pi >= 0 ? values_[pi].f : 0;
+    // Asked up to three times a frame for the same state and value: the weights are kept.
+    if (state == blendState_ && std::memcmp(&v, &blendValue_, sizeof v) == 0) return blendScratch_;
+    blendState_ = state;
+    blendValue_ = v;
     const auto& ch = st.blend;
     size_t n = ch.size();
     auto& out = blendScratch_;
@@ -362,12 +369,14 @@ void Animator::ApplyPose() {
         Acc& a = acc_[i];
         Binding& b = bindings_[i];
         if (a.rotW <= 0 && a.posW <= 0 && a.sclW <= 0) continue;
-        if (b.resolved && !b.bone && b.hadBone) b.resolved = false;  // the bone died: look again once
+        GameObject* bone = b.resolved ? b.bone.get() : nullptr;
+        if (b.resolved && !bone && b.hadBone) b.resolved = false;  // the bone died: look again once
         if (!b.resolved) {
             b.resolved = true;
             b.hadBone = false;
             if (Transform* t = root.Find(plan_->bonePaths[i])) {
-                b.bone = t->gameObject();
+                bone = t->gameObject();
+                b.bone = bone;
                 b.hadBone = true;
                 b.restPosition = t->localPosition;
                 b.restScale = t->localScale;
@@ -375,7 +384,6 @@ void Animator::ApplyPose() {
                 Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
             }
         }
-        GameObject* bone = b.bone.get();
         if (!bone) {
             a = {};
             continue;

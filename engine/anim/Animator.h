@@ -130,8 +130,10 @@ private:
     std::vector<Binding> bindings_;
     std::vector<Acc> acc_;
     std::vector<PendingEvent> pending_;
-    // The weights of a blend state's children.
+    // The weights of a blend state's children, for blendState_ at the value blendValue_.
     mutable std::vector<WeightedClip> blendScratch_;
+    mutable int blendState_ = -1;
+    mutable float blendValue_ = 0;
     std::set<std::string, std::less<>> warned_;
     bool registered_ = false;
     std::string pendingPlay_;

@@ -73,7 +73,7 @@ float CompiledCurve::Between(int i, float s, int c) const {
     return Hermite(k0.v[c], tangents[i][c], k1.v[c], tangents[i + 1][c], s, k1.t - k0.t);
 }
 
-float CompiledCurve::Sample(float t, int c) const {
+float CompiledCurve::SampleKeys(float t, int c) const {
     const int n = static_cast<int>(keys.size());
     if (n == 0) return 0;
     if (n == 1 || t <= keys[0].t) return keys[0].v[c];
@@ -84,7 +84,7 @@ float CompiledCurve::Sample(float t, int c) const {
     return Between(i, (t - keys[i].t) / span, c);
 }
 
-Vec2 CompiledCurve::Sample2(float t) const {
+Vec2 CompiledCurve::SampleKeys2(float t) const {
     const int n = static_cast<int>(keys.size());
     if (n == 0) return {};
     if (n == 1 || t <= keys[0].t) return {keys[0].v[0], keys[0].v[1]};
@@ -149,6 +149,7 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
         y.blendParameter = c.FindParameter(st.blendParameter);
         y.rootMotionParameter = param(st.rootMotionParameter);
         y.cycleOffsetParameter = param(st.cycleOffsetParameter);
+        y.blend = st.isBlend();
         for (int ci : stateClips[s]) y.clips.push_back({&x.clips[static_cast<size_t>(ci)], 1.0f});
     }
     for (const AnimatorTransition& t : c.transitions) {

@@ -23,10 +23,17 @@ struct CompiledCurve {
     CompiledCurve() = default;
     CompiledCurve(const Curve& curve, float length, bool loop);
     bool empty() const { return keys.empty(); }
-    float Sample(float t, int component = 0) const;
-    Vec2 Sample2(float t) const;
+    // A curve of one key, as many are, needs no search.
+    float Sample(float t, int component = 0) const {
+        return keys.size() == 1 ? keys[0].v[component] : SampleKeys(t, component);
+    }
+    Vec2 Sample2(float t) const {
+        return keys.size() == 1 ? Vec2{keys[0].v[0], keys[0].v[1]} : SampleKeys2(t);
+    }
 
 private:
+    float SampleKeys(float t, int component) const;
+    Vec2 SampleKeys2(float t) const;
     int Segment(float t) const;
     float Between(int i, float s, int component) const;
 };
@@ -61,6 +68,7 @@ struct CompiledController {
     struct State {
         int key;  // the first state of this name: states of one name share their transitions
         int speedParameter, blendParameter, rootMotionParameter, cycleOffsetParameter;
+        bool blend;
         std::vector<int> transitions;  // leaving this state (not "Any"), in controller order
         // Its clip at full weight, or its blend children in threshold order (weights set per frame).
         std::vector<WeightedClip> clips;
