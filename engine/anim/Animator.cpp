@@ -335,24 +335,6 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
     }
 }
 
-void Animator::Accumulate(Acc& a, const CompiledTrack& track, float t, float w) {
-    if (!track.rotation.empty()) {
-        float r = track.rotation.Sample(t);
-        // Angles are averaged around the first one, so 170 and -170 meet at 180.
-        if (a.rotW == 0) a.rotRef = r;
-        a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
-        a.rotW += w;
-    }
-    if (!track.position.empty()) {
-        a.pos += track.position.Sample2(t) * w;
-        a.posW += w;
-    }
-    if (!track.scale.empty()) {
-        a.scl += track.scale.Sample2(t) * w;
-        a.sclW += w;
-    }
-}
-
 void Animator::SampleState(const Playing& p, float weight) {
     if (p.state < 0 || weight <= 0) return;
     for (const WeightedClip& c : StateClips(p.state)) {
@@ -360,74 +342,71 @@ void Animator::SampleState(const Playing& p, float weight) {
         if (w <= 0) continue;
         const AnimationClip& clip = *c.clip->clip;
         float t = clip.LocalTime(p.time * clip.length);
-        for (const CompiledTrack& track : c.clip->tracks) Accumulate(acc_[track.slot], track, t, w);
-    }
-}
-
-bool Animator::PoseAlone(const Playing& p, float weight) {
-    // One clip at full weight that poses each bone once: every bone takes its value straight
-    // from its track, in the order ApplyPose would write them.
-    if (p.state < 0 || weight != 1.0f) return false;
-    const WeightedClip* only = nullptr;
-    for (const WeightedClip& c : StateClips(p.state)) {
-        if (c.weight <= 0) continue;
-        if (only || c.weight != 1.0f || !c.clip->slotsOnce) return false;
-        only = &c;
-    }
-    if (!only) return true;
-    const AnimationClip& clip = *only->clip->clip;
-    float t = clip.LocalTime(p.time * clip.length);
-    for (const CompiledTrack& track : only->clip->tracks) {
-        Acc a;
-        Accumulate(a, track, t, 1.0f);
-        Pose(static_cast<size_t>(track.slot), a);
-    }
-    return true;
-}
-
-void Animator::Pose(size_t i, const Acc& a) {
-    if (a.rotW <= 0 && a.posW <= 0 && a.sclW <= 0) return;
-    Binding& b = bindings_[i];
-    GameObject* bone = b.resolved ? b.bone.get() : nullptr;
-    if (b.resolved && !bone && b.hadBone) b.resolved = false;  // the bone died: look again once
-    if (!b.resolved) {
-        b.resolved = true;
-        b.hadBone = false;
-        if (Transform* t = transform().Find(plan_->bonePaths[i])) {
-            bone = t->gameObject();
-            b.bone = bone;
-            b.hadBone = true;
-            b.restPosition = t->localPosition;
-            b.restScale = t->localScale;
-        } else {
-            Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
+        for (const CompiledTrack& track : c.clip->tracks) {
+            Acc& a = acc_[track.slot];
+            if (!track.rotation.empty()) {
+                float r = track.rotation.Sample(t);
+                // Angles are averaged around the first one, so 170 and -170 meet at 180.
+                if (a.rotW == 0) a.rotRef = r;
+                a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
+                a.rotW += w;
+            }
+            if (!track.position.empty()) {
+                a.pos += track.position.Sample2(t) * w;
+                a.posW += w;
+            }
+            if (!track.scale.empty()) {
+                a.scl += track.scale.Sample2(t) * w;
+                a.sclW += w;
+            }
         }
-    }
-    if (!bone) return;
-    Transform& t = bone->transform();
-    // Weights below 1 (fading in from a state that leaves the bone alone) blend
-    // with the bone's present value.
-    if (a.rotW > 0) {
-        float target = a.rot / a.rotW;
-        t.localRotation =
-            a.rotW >= 0.9999f ? target : t.localRotation + WrapAngle(target - t.localRotation) * a.rotW;
-    }
-    if (a.posW > 0) {
-        Vec2 off = a.pos / a.posW;
-        Vec3 target{b.restPosition.x + off.x, b.restPosition.y + off.y, t.localPosition.z};
-        t.localPosition = a.posW >= 0.9999f ? target : Vec3::Lerp(t.localPosition, target, a.posW);
-    }
-    if (a.sclW > 0) {
-        Vec2 f = a.scl / a.sclW;
-        Vec3 target{b.restScale.x * f.x, b.restScale.y * f.y, t.localScale.z};
-        t.localScale = a.sclW >= 0.9999f ? target : Vec3::Lerp(t.localScale, target, a.sclW);
     }
 }
 
 void Animator::ApplyPose() {
-    for (size_t i = 0; i < acc_.size(); ++i) {
-        Pose(i, acc_[i]);
-        acc_[i] = {};
+    Transform& root = transform();
+    for (size_t i = 0; i < bindings_.size(); ++i) {
+        Acc& a = acc_[i];
+        Binding& b = bindings_[i];
+        if (a.rotW <= 0 && a.posW <= 0 && a.sclW <= 0) continue;
+        GameObject* bone = b.resolved ? b.bone.get() : nullptr;
+        if (b.resolved && !bone && b.hadBone) b.resolved = false;  // the bone died: look again once
+        if (!b.resolved) {
+            b.resolved = true;
+            b.hadBone = false;
+            if (Transform* t = root.Find(plan_->bonePaths[i])) {
+                bone = t->gameObject();
+                b.bone = bone;
+                b.hadBone = true;
+                b.restPosition = t->localPosition;
+                b.restScale = t->localScale;
+            } else {
+                Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
+            }
+        }
+        if (!bone) {
+            a = {};
+            continue;
+        }
+        Transform& t = bone->transform();
+        // Weights below 1 (fading in from a state that leaves the bone alone) blend
+        // with the bone's present value.
+        if (a.rotW > 0) {
+            float target = a.rot / a.rotW;
+            t.localRotation =
+                a.rotW >= 0.9999f ? target : t.localRotation + WrapAngle(target - t.localRotation) * a.rotW;
+        }
+        if (a.posW > 0) {
+            Vec2 off = a.pos / a.posW;
+            Vec3 target{b.restPosition.x + off.x, b.restPosition.y + off.y, t.localPosition.z};
+            t.localPosition = a.posW >= 0.9999f ? target : Vec3::Lerp(t.localPosition, target, a.posW);
+        }
+        if (a.sclW > 0) {
+            Vec2 f = a.scl / a.sclW;
+            Vec3 target{b.restScale.x * f.x, b.restScale.y * f.y, t.localScale.z};
+            t.localScale = a.sclW >= 0.9999f ? target : Vec3::Lerp(t.localScale, target, a.sclW);
+        }
+        a = {};
     }
 }
 
@@ -466,11 +445,9 @@ void Animator::Evaluate(float dt) {
     }
     CheckTransitions();
 
-    if (inTransition_ || !PoseAlone(current_, 1.0f - nextWeight)) {
-        SampleState(current_, 1.0f - nextWeight);
-        if (inTransition_) SampleState(next_, nextWeight);
-        ApplyPose();
-    }
+    SampleState(current_, 1.0f - nextWeight);
+    if (inTransition_) SampleState(next_, nextWeight);
+    ApplyPose();
 
     if (applyRootMotion && (rootMotion.x != 0 || rootMotion.y != 0)) {
         Transform& t = transform();

@@ -106,12 +106,7 @@ private:
     std::span<const WeightedClip> StateClips(int state) const;
     float StateLength(int state) const;
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
-    struct Acc;
-    void Accumulate(Acc& a, const CompiledTrack& track, float t, float w);
     void SampleState(const Playing& p, float weight);
-    /// Poses the bones straight from a state that plays one clip alone; false when it blends.
-    bool PoseAlone(const Playing& p, float weight);
-    void Pose(size_t slot, const Acc& a);
     void ApplyPose();
     void Dispatch();
 

@@ -137,11 +137,6 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
             t.scale = CompiledCurve(track.scale, clip.length, clip.loop);
             cc.tracks.push_back(std::move(t));
         }
-        // Slot order is the order the pose is written in; a bone's contributions keep theirs.
-        std::stable_sort(cc.tracks.begin(), cc.tracks.end(),
-                         [](const CompiledTrack& p, const CompiledTrack& q) { return p.slot < q.slot; });
-        for (size_t k = 1; k < cc.tracks.size(); ++k)
-            if (cc.tracks[k].slot == cc.tracks[k - 1].slot) cc.slotsOnce = false;
     }
 
     auto param = [&c](const std::string& name) { return name.empty() ? -1 : c.FindParameter(name); };

@@ -45,8 +45,7 @@ struct CompiledTrack {
 
 struct CompiledClip {
     std::shared_ptr<const AnimationClip> clip;  // a stand-in when the clip is missing
-    std::vector<CompiledTrack> tracks;          // in slot order; tracks of one bone keep the clip's order
-    bool slotsOnce = true;                      // no two tracks pose the same bone
+    std::vector<CompiledTrack> tracks;
 };
 
 struct CompiledController {
