@@ -9,13 +9,6 @@ namespace qm {
 
 namespace {
 
-// The same expression as the clip's own sampler, so both give the same bits.
-float Hermite(float p0, float m0, float p1, float m1, float s, float span) {
-    float s2 = s * s, s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 * span + (-2 * s3 + 3 * s2) * p1 +
-           (s3 - s2) * m1 * span;
-}
-
 const std::shared_ptr<const AnimationClip>& EmptyClip() {
     // Stands in for a missing clip: poses nothing, but time and exit times still run.
     static const std::shared_ptr<const AnimationClip> empty = [] {
@@ -31,25 +24,11 @@ const std::shared_ptr<const AnimationClip>& EmptyClip() {
 
 CompiledCurve::CompiledCurve(const Curve& curve, float length, bool loop)
     : keys(curve.keys), interpolation(curve.interpolation) {
-    const int n = static_cast<int>(keys.size());
-    if (interpolation != Interpolation::Smooth || n < 2) return;
-    // Catmull-Rom tangents from the neighbouring keys; a looping clip whose first and last
-    // keys match continues smoothly across the seam, others ease flat.
-    const bool seam = loop && length > 0 && keys[0].t <= 1e-6f && std::fabs(keys[n - 1].t - length) <= 1e-4f;
+    if (interpolation != Interpolation::Smooth || keys.size() < 2) return;
     tangents.resize(keys.size());
-    for (int j = 0; j < n; ++j)
-        for (int c = 0; c < 2; ++c) {
-            float m = 0.0f;
-            if (j > 0 && j < n - 1) {
-                m = (keys[j + 1].v[c] - keys[j - 1].v[c]) / (keys[j + 1].t - keys[j - 1].t);
-            } else if (seam && n > 2) {
-                // keys[0] and keys[n-1] are the same instant of the loop.
-                float prevV = keys[n - 2].v[c], prevT = keys[n - 2].t - length;
-                float nextV = keys[1].v[c], nextT = keys[1].t;
-                m = (nextV - prevV) / (nextT - prevT);
-            }
-            tangents[j][c] = m;
-        }
+    for (size_t j = 0; j < keys.size(); ++j)
+        for (int c = 0; c < 2; ++c)
+            tangents[j][c] = detail::SmoothTangent(keys, static_cast<int>(j), c, length, loop);
 }
 
 // The key a time at least the first key's and below the last key's falls after.
@@ -70,7 +49,7 @@ float CompiledCurve::Between(int i, float s, int c) const {
         case Interpolation::Smooth:
             break;
     }
-    return Hermite(k0.v[c], tangents[i][c], k1.v[c], tangents[i + 1][c], s, k1.t - k0.t);
+    return detail::Hermite(k0.v[c], tangents[i][c], k1.v[c], tangents[i + 1][c], s, k1.t - k0.t);
 }
 
 float CompiledCurve::SampleKeys(float t, int c) const {
