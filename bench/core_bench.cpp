@@ -77,9 +77,8 @@ void BM_FrameWith1000(benchmark::State& state) {
 BENCHMARK(BM_FrameWith1000<Idle>)->Name("BM_FrameWith1000IdleComponents");
 BENCHMARK(BM_FrameWith1000<Ticking>)->Name("BM_FrameWith1000UpdatingComponents");
 
-// Twenty figures walking on a looping clip of twelve smooth bone tracks, with the controller's
-// transitions asked every frame: what the animation pass costs a battle.
-void BM_FrameWith20AnimatedFigures(benchmark::State& state) {
+// A walking figure of twelve bones with a controller of three states.
+void RegisterBenchFigure() {
     std::string tracks;
     for (int b = 0; b < 12; ++b)
         tracks +=
@@ -100,6 +99,12 @@ void BM_FrameWith20AnimatedFigures(benchmark::State& state) {
                         {"from": "Walk", "to": "Stand", "conditions": [{"param": "Speed", "op": "Less", "value": 0.1}]},
                         {"from": "Walk", "to": "Stand", "conditions": [{"param": "Hit"}]},
                         {"from": "Stand", "to": "Walk", "conditions": [{"param": "Speed", "op": "Greater", "value": 0.1}]}]})");
+}
+
+// Twenty figures walking on a looping clip of twelve smooth bone tracks, with the controller's
+// transitions asked every frame: what the animation pass costs a battle.
+void BM_FrameWith20AnimatedFigures(benchmark::State& state) {
+    RegisterBenchFigure();
     Engine engine{EngineConfig{.virtualClock = true}};
     for (int f = 0; f < 20; ++f) {
         GameObject* fig = engine.CreateObject("fig");
@@ -110,6 +115,22 @@ void BM_FrameWith20AnimatedFigures(benchmark::State& state) {
     for (auto _ : state) engine.Frame();
 }
 BENCHMARK(BM_FrameWith20AnimatedFigures);
+
+// What a newly spawned figure's animator costs on its first frame: taking up its controller,
+// finding its bones and posing them once.
+void BM_AnimatorFirstFrame(benchmark::State& state) {
+    RegisterBenchFigure();
+    Engine engine{EngineConfig{.virtualClock = true}};
+    GameObject* fig = engine.CreateObject("fig");
+    for (int b = 0; b < 12; ++b) fig->CreateChild("B" + std::to_string(b));
+    auto* animator = fig->AddComponent<Animator>("bench_figure");
+    engine.Frame();
+    for (auto _ : state) {
+        animator->SetController("bench_figure");
+        animator->Evaluate(1.0f / 60);
+    }
+}
+BENCHMARK(BM_AnimatorFirstFrame);
 }  // namespace
 
 BENCHMARK_MAIN();

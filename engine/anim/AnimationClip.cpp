@@ -11,15 +11,18 @@
 
 namespace qm {
 
-namespace {
-
-float Hermite(float p0, float m0, float p1, float m1, float s, float span) {
-    float s2 = s * s, s3 = s2 * s;
-    return (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 * span + (-2 * s3 + 3 * s2) * p1 +
-           (s3 - s2) * m1 * span;
+float detail::SmoothTangent(const std::vector<Curve::Key>& keys, int j, int c, float length, bool loop) {
+    const int n = static_cast<int>(keys.size());
+    const bool seam = loop && length > 0 && keys[0].t <= 1e-6f && std::fabs(keys[n - 1].t - length) <= 1e-4f;
+    if (j > 0 && j < n - 1) return (keys[j + 1].v[c] - keys[j - 1].v[c]) / (keys[j + 1].t - keys[j - 1].t);
+    if (seam && n > 2) {
+        // keys[0] and keys[n-1] are the same instant of the loop.
+        float prevV = keys[n - 2].v[c], prevT = keys[n - 2].t - length;
+        float nextV = keys[1].v[c], nextT = keys[1].t;
+        return (nextV - prevV) / (nextT - prevT);
+    }
+    return 0.0f;
 }
-
-}  // namespace
 
 float Curve::Sample(float t, int c, float length, bool loop) const {
     const int n = static_cast<int>(keys.size());
@@ -48,7 +51,6 @@ Vec2 Curve::Sample2(float t, float length, bool loop) const {
 
 // The value a fraction s of the way from key i to key i + 1.
 float Curve::Between(int i, float s, int c, float length, bool loop) const {
-    const int n = static_cast<int>(keys.size());
     const Key& k0 = keys[i];
     const Key& k1 = keys[i + 1];
     switch (interpolation) {
@@ -59,22 +61,8 @@ float Curve::Between(int i, float s, int c, float length, bool loop) const {
         case Interpolation::Smooth:
             break;
     }
-    // Catmull-Rom tangents from the neighbouring keys; a looping clip whose first
-    // and last keys match continues smoothly across the seam, others ease flat.
-    auto tangent = [&](int j) -> float {
-        const bool seam =
-            loop && length > 0 && keys[0].t <= 1e-6f && std::fabs(keys[n - 1].t - length) <= 1e-4f;
-        if (j > 0 && j < n - 1)
-            return (keys[j + 1].v[c] - keys[j - 1].v[c]) / (keys[j + 1].t - keys[j - 1].t);
-        if (seam && n > 2) {
-            // keys[0] and keys[n-1] are the same instant of the loop.
-            float prevV = keys[n - 2].v[c], prevT = keys[n - 2].t - length;
-            float nextV = keys[1].v[c], nextT = keys[1].t;
-            return (nextV - prevV) / (nextT - prevT);
-        }
-        return 0.0f;
-    };
-    return Hermite(k0.v[c], tangent(i), k1.v[c], tangent(i + 1), s, k1.t - k0.t);
+    return detail::Hermite(k0.v[c], detail::SmoothTangent(keys, i, c, length, loop), k1.v[c],
+                           detail::SmoothTangent(keys, i + 1, c, length, loop), s, k1.t - k0.t);
 }
 
 float AnimationClip::LocalTime(double t) const {

@@ -35,6 +35,19 @@ private:
     float Between(int i, float s, int component, float length, bool loop) const;
 };
 
+namespace detail {
+/// The smooth curve's blend of two keys' values and tangents a fraction s of the way across a
+/// span of time.
+inline float Hermite(float p0, float m0, float p1, float m1, float s, float span) {
+    float s2 = s * s, s3 = s2 * s;
+    return (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 * span + (-2 * s3 + 3 * s2) * p1 +
+           (s3 - s2) * m1 * span;
+}
+/// Tangent of a smooth curve at key j: Catmull-Rom from the neighbouring keys; a looping clip
+/// whose first and last keys match continues smoothly across the seam, others ease flat.
+float SmoothTangent(const std::vector<Curve::Key>& keys, int j, int component, float length, bool loop);
+}  // namespace detail
+
 struct BoneTrack {
     /// Path of the bone from the animator's object, e.g. "Body/Spine/Chest/ArmR".
     std::string path;

@@ -14,6 +14,8 @@ namespace {
 struct Cache {
     std::map<std::string, std::shared_ptr<AnimationClip>, std::less<>> clips;
     std::map<std::string, std::shared_ptr<AnimatorController>, std::less<>> controllers;
+    // Built from the entries above: any change to those drops them all.
+    std::map<std::string, std::shared_ptr<const CompiledController>, std::less<>> compiled;
 };
 Cache& TheCache() {
     static Cache c;
@@ -72,11 +74,23 @@ std::shared_ptr<const AnimatorController> Controller(std::string_view name) {
                 });
 }
 
+std::shared_ptr<const CompiledController> Compiled(std::string_view name) {
+    auto& compiled = TheCache().compiled;
+    if (auto it = compiled.find(name); it != compiled.end()) return it->second;
+    auto c = CompiledController::Build(Controller(name));
+    compiled.emplace(std::string(name), c);
+    return c;
+}
+
 void Register(std::shared_ptr<AnimationClip> clip) {
-    if (clip) TheCache().clips[clip->name] = std::move(clip);
+    if (!clip) return;
+    TheCache().compiled.clear();
+    TheCache().clips[clip->name] = std::move(clip);
 }
 void Register(std::shared_ptr<AnimatorController> c) {
-    if (c) TheCache().controllers[c->name] = std::move(c);
+    if (!c) return;
+    TheCache().compiled.clear();
+    TheCache().controllers[c->name] = std::move(c);
 }
 
 template <class Parse>
@@ -107,6 +121,7 @@ bool RegisterControllerJson(std::string_view name, std::string_view json) {
 void ClearCache() {
     TheCache().clips.clear();
     TheCache().controllers.clear();
+    TheCache().compiled.clear();
 }
 
 }  // namespace qm::Animations

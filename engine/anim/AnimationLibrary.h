@@ -8,11 +8,15 @@
 
 #include "engine/anim/AnimationClip.h"
 #include "engine/anim/AnimatorController.h"
+#include "engine/anim/CompiledController.h"
 
 namespace qm::Animations {
 
 std::shared_ptr<const AnimationClip> Clip(std::string_view name);
 std::shared_ptr<const AnimatorController> Controller(std::string_view name);
+/// The controller compiled with its clips, shared by every animator that starts playing it
+/// until an entry is registered or the cache cleared; null when the controller is missing.
+std::shared_ptr<const CompiledController> Compiled(std::string_view name);
 
 /// Adds or replaces an entry (built in code or by tests).
 void Register(std::shared_ptr<AnimationClip> clip);

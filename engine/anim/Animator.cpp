@@ -2,25 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/anim/AnimationLibrary.h"
 #include "engine/anim/AnimationSystem.h"
 #include "engine/core/Log.h"
 
 namespace qm {
-
-namespace {
-const std::shared_ptr<const AnimationClip>& EmptyClip() {
-    // Stands in for a missing clip: poses nothing, but time and exit times still run.
-    static const std::shared_ptr<const AnimationClip> empty = [] {
-        auto c = std::make_shared<AnimationClip>();
-        c->name = "(missing)";
-        c->length = 1;
-        return c;
-    }();
-    return empty;
-}
-}  // namespace
 
 Animator::Animator(const Animator& o)
     : Component(o),
@@ -48,8 +36,9 @@ void Animator::OnDisable() {
 bool Animator::EnsureInit() {
     if (initialised_) return controller_ != nullptr;
     initialised_ = true;
-    controller_ = Animations::Controller(controllerName);
-    if (!controller_) return false;
+    plan_ = Animations::Compiled(controllerName);
+    if (!plan_) return false;
+    controller_ = plan_->source.get();
     const AnimatorController& c = *controller_;
     values_.resize(c.parameters.size());
     for (size_t i = 0; i < c.parameters.size(); ++i) {
@@ -57,19 +46,8 @@ bool Animator::EnsureInit() {
         values_[i].i = c.parameters[i].defaultInt;
         values_[i].b = c.parameters[i].defaultBool;
     }
-    stateClips_.resize(c.states.size());
-    for (size_t s = 0; s < c.states.size(); ++s) {
-        const AnimatorState& st = c.states[s];
-        auto get = [](const std::string& n) {
-            auto clip = Animations::Clip(n);
-            return clip ? clip : EmptyClip();
-        };
-        if (st.isBlend())
-            for (const auto& ch : st.blend) stateClips_[s].push_back(get(ch.clip));
-        else
-            stateClips_[s].push_back(get(st.clip));
-    }
-    Compile();
+    bindings_.assign(plan_->bonePaths.size(), {});
+    acc_.assign(plan_->bonePaths.size(), {});
     if (!pendingPlay_.empty()) {
         int s = c.FindState(pendingPlay_);
         Enter(current_, s >= 0 ? s : c.FindState(c.defaultState), pendingPlayTime_);
@@ -78,39 +56,6 @@ bool Animator::EnsureInit() {
         Enter(current_, c.FindState(c.defaultState), 0);
     }
     return true;
-}
-
-void Animator::Compile() {
-    const AnimatorController& c = *controller_;
-    auto param = [&c](const std::string& name) { return name.empty() ? -1 : c.FindParameter(name); };
-    stateIndex_.assign(c.states.size(), {});
-    for (size_t s = 0; s < c.states.size(); ++s) {
-        const AnimatorState& st = c.states[s];
-        StateIndex& x = stateIndex_[s];
-        x.key = c.FindState(st.name);
-        x.speedParameter = param(st.speedParameter);
-        x.blendParameter = c.FindParameter(st.blendParameter);
-        x.rootMotionParameter = param(st.rootMotionParameter);
-    }
-    transitions_.clear();
-    anyTransitions_.clear();
-    for (const AnimatorTransition& t : c.transitions) {
-        Transition x{&t, c.FindState(t.to), {}};
-        for (const auto& cond : t.conditions) {
-            const int i = c.FindParameter(cond.parameter);
-            x.conditions.push_back({i, i >= 0 ? c.parameters[i].type : ParamType::Float, cond.op,
-                                    cond.threshold, static_cast<int>(std::lround(cond.threshold))});
-        }
-        const int id = static_cast<int>(transitions_.size());
-        transitions_.push_back(std::move(x));
-        if (t.from == "Any") {
-            anyTransitions_.push_back(id);
-        } else if (const int from = c.FindState(t.from); from >= 0) {
-            stateIndex_[from].transitions.push_back(id);
-        }
-    }
-    trackBindings_.assign(stateClips_.size(), {});
-    for (size_t s = 0; s < stateClips_.size(); ++s) trackBindings_[s].resize(stateClips_[s].size());
 }
 
 int Animator::Param(std::string_view name, const char* use) {
@@ -166,7 +111,7 @@ bool Animator::GetBool(std::string_view n) {
 }
 bool Animator::HasParameter(std::string_view n) { return EnsureInit() && controller_->FindParameter(n) >= 0; }
 
-const AnimatorController* Animator::controller() { return EnsureInit() ? controller_.get() : nullptr; }
+const AnimatorController* Animator::controller() { return EnsureInit() ? controller_ : nullptr; }
 
 void Animator::Play(std::string_view state, float normalizedTime) {
     if (!initialised_) {
@@ -211,8 +156,9 @@ std::string Animator::NextStateName() {
 void Animator::SetController(std::string name) {
     controllerName = std::move(name);
     initialised_ = false;
-    controller_.reset();
-    stateClips_.clear();
+    plan_.reset();
+    controller_ = nullptr;
+    blendState_ = -1;  // its weights point into the old plan
     values_.clear();
     warned_.clear();
     pending_.clear();
@@ -223,22 +169,15 @@ void Animator::SetController(std::string name) {
 }
 
 void Animator::Rebind() {
-    bindings_.clear();
-    acc_.clear();
-    for (auto& state : trackBindings_)
-        for (auto& index : state) index.clear();
+    for (auto& b : bindings_) b = {};
+    for (auto& a : acc_) a = {};
 }
 
 void Animator::Enter(Playing& p, int state, float normalizedTime) {
     p.state = state;
     p.time = normalizedTime;
-    if (state >= 0) {
-        const AnimatorState& st = controller_->states[state];
-        if (!st.cycleOffsetParameter.empty()) {
-            int i = controller_->FindParameter(st.cycleOffsetParameter);
-            if (i >= 0) p.time += values_[i].f;
-        }
-    }
+    if (state >= 0)
+        if (const int i = plan_->states[state].cycleOffsetParameter; i >= 0) p.time += values_[i].f;
     p.fresh = true;
 }
 
@@ -288,22 +227,23 @@ bool Animator::ConditionsHold(const std::vector<Condition>& conditions) const {
 void Animator::CheckTransitions() {
     // A running cross-fade is not interrupted.
     if (inTransition_ || current_.state < 0) return;
-    const int cur = stateIndex_[current_.state].key;
-    auto take = [&](const Transition& t) {
+    const auto& states = plan_->states;
+    const int cur = states[current_.state].key;
+    auto take = [&](const CompiledController::Transition& t) {
         for (const Condition& cond : t.conditions)
             if (cond.parameter >= 0 && cond.type == ParamType::Trigger) values_[cond.parameter].b = false;
         StartTransition(t.to, t.source->duration, t.source->offset);
     };
     // Transitions from this state first, then those from any state.
-    for (const int id : stateIndex_[cur].transitions) {
-        const Transition& t = transitions_[id];
+    for (const int id : states[cur].transitions) {
+        const CompiledController::Transition& t = plan_->transitions[id];
         if (t.source->hasExitTime && current_.time < t.source->exitTime) continue;
         if (!ConditionsHold(t.conditions)) continue;
         return take(t);
     }
-    for (const int id : anyTransitions_) {
-        const Transition& t = transitions_[id];
-        if (t.to >= 0 && stateIndex_[t.to].key == cur && !t.source->canTransitionToSelf) continue;
+    for (const int id : plan_->anyTransitions) {
+        const CompiledController::Transition& t = plan_->transitions[id];
+        if (t.to >= 0 && states[t.to].key == cur && !t.source->canTransitionToSelf) continue;
         if (t.source->hasExitTime && current_.time < t.source->exitTime) continue;
         if (!ConditionsHold(t.conditions)) continue;
         return take(t);
@@ -313,50 +253,52 @@ void Animator::CheckTransitions() {
 float Animator::StateSpeed(int state) const {
     const AnimatorState& st = controller_->states[state];
     float s = st.speed * speed;
-    if (const int i = stateIndex_[state].speedParameter; i >= 0)
+    if (const int i = plan_->states[state].speedParameter; i >= 0)
         s *= controller_->parameters[i].type == ParamType::Int ? static_cast<float>(values_[i].i)
                                                                : values_[i].f;
     return s;
 }
 
-void Animator::StateClips(int state, std::vector<std::pair<const AnimationClip*, float>>& out) const {
-    out.clear();
+std::span<const Animator::WeightedClip> Animator::StateClips(int state) const {
+    const CompiledController::State& cs = plan_->states[state];
+    const auto& clips = cs.clips;
+    if (!cs.blend) return clips;
     const AnimatorState& st = controller_->states[state];
-    const auto& clips = stateClips_[state];
-    if (!st.isBlend()) {
-        out.push_back({clips[0].get(), 1.0f});
-        return;
-    }
-    const int pi = stateIndex_[state].blendParameter;
+    const int pi = cs.blendParameter;
     float v = pi >= 0 ? values_[pi].f : 0;
+    // Asked up to three times a frame for the same state and value: the weights are kept.
+    if (state == blendState_ && std::memcmp(&v, &blendValue_, sizeof v) == 0) return blendScratch_;
+    blendState_ = state;
+    blendValue_ = v;
     const auto& ch = st.blend;
     size_t n = ch.size();
-    for (size_t i = 0; i < n; ++i) out.push_back({clips[i].get(), 0.0f});
+    auto& out = blendScratch_;
+    out.assign(clips.begin(), clips.end());
+    for (auto& c : out) c.weight = 0;
     if (n == 1 || v <= ch[0].threshold) {
-        out[0].second = 1;
+        out[0].weight = 1;
     } else if (v >= ch[n - 1].threshold) {
-        out[n - 1].second = 1;
+        out[n - 1].weight = 1;
     } else {
         for (size_t i = 0; i + 1 < n; ++i) {
             if (v >= ch[i].threshold && v <= ch[i + 1].threshold) {
                 float span = ch[i + 1].threshold - ch[i].threshold;
                 float k = span > 0 ? (v - ch[i].threshold) / span : 1.0f;
-                out[i].second = 1 - k;
-                out[i + 1].second = k;
+                out[i].weight = 1 - k;
+                out[i + 1].weight = k;
                 break;
             }
         }
     }
+    return out;
 }
 
 float Animator::StateLength(int state) const {
     // A blend runs its children in step: its length is their weighted mean.
-    auto& clips = clipsScratch_;
-    StateClips(state, clips);
     float len = 0, w = 0;
-    for (auto& [clip, cw] : clips) {
-        len += clip->length * cw;
-        w += cw;
+    for (const WeightedClip& c : StateClips(state)) {
+        len += c.clip->clip->length * c.weight;
+        w += c.weight;
     }
     return w > 0 && len > 0 ? len / w : 1.0f;
 }
@@ -370,17 +312,16 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
     p.fresh = false;
     p.time = std::max(after, 0.0);
 
-    auto& clips = clipsScratch_;
-    StateClips(p.state, clips);
+    const auto clips = StateClips(p.state);
     // Events come from the child that leads the blend, so a blend of two clips that
     // share an event calls it once.
     size_t lead = 0;
     for (size_t i = 1; i < clips.size(); ++i)
-        if (clips[i].second > clips[lead].second) lead = i;
+        if (clips[i].weight > clips[lead].weight) lead = i;
     float rmScale = 1;
-    if (const int i = stateIndex_[p.state].rootMotionParameter; i >= 0) rmScale = values_[i].f;
+    if (const int i = plan_->states[p.state].rootMotionParameter; i >= 0) rmScale = values_[i].f;
     for (size_t i = 0; i < clips.size(); ++i) {
-        const AnimationClip& clip = *clips[i].first;
+        const AnimationClip& clip = *clips[i].clip->clip;
         double a = before * clip.length, b = p.time * clip.length;
         if (i == lead && weight > 0) {
             // Entering a state includes its first instant, so an event at 0 fires.
@@ -389,51 +330,33 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
                 pending_.push_back({e.function, e.argument});
             });
         }
-        if (clips[i].second > 0 && weight > 0)
-            rootMotion += clip.RootMotion(a, b) * (clips[i].second * weight * rmScale);
+        if (clips[i].weight > 0 && weight > 0)
+            rootMotion += clip.RootMotion(a, b) * (clips[i].weight * weight * rmScale);
     }
-}
-
-int Animator::BindingFor(const std::string& path) {
-    for (size_t i = 0; i < bindings_.size(); ++i)
-        if (bindings_[i].path == path) return static_cast<int>(i);
-    Binding b;
-    b.path = path;
-    bindings_.push_back(std::move(b));
-    acc_.push_back({});
-    return static_cast<int>(bindings_.size() - 1);
 }
 
 void Animator::SampleState(const Playing& p, float weight) {
     if (p.state < 0 || weight <= 0) return;
-    auto& clips = clipsScratch_;
-    StateClips(p.state, clips);
-    for (size_t ci = 0; ci < clips.size(); ++ci) {
-        float w = clips[ci].second * weight;
+    for (const WeightedClip& c : StateClips(p.state)) {
+        float w = c.weight * weight;
         if (w <= 0) continue;
-        const AnimationClip& clip = *clips[ci].first;
+        const AnimationClip& clip = *c.clip->clip;
         float t = clip.LocalTime(p.time * clip.length);
-        std::vector<int>& index = trackBindings_[p.state][ci];
-        if (index.size() != clip.tracks.size()) {
-            index.clear();
-            for (const auto& track : clip.tracks) index.push_back(BindingFor(track.path));
-        }
-        for (size_t k = 0; k < clip.tracks.size(); ++k) {
-            const BoneTrack& track = clip.tracks[k];
-            Acc& a = acc_[index[k]];
+        for (const CompiledTrack& track : c.clip->tracks) {
+            Acc& a = acc_[track.slot];
             if (!track.rotation.empty()) {
-                float r = track.rotation.Sample(t, 0, clip.length, clip.loop);
+                float r = track.rotation.Sample(t);
                 // Angles are averaged around the first one, so 170 and -170 meet at 180.
                 if (a.rotW == 0) a.rotRef = r;
                 a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
                 a.rotW += w;
             }
             if (!track.position.empty()) {
-                a.pos += track.position.Sample2(t, clip.length, clip.loop) * w;
+                a.pos += track.position.Sample2(t) * w;
                 a.posW += w;
             }
             if (!track.scale.empty()) {
-                a.scl += track.scale.Sample2(t, clip.length, clip.loop) * w;
+                a.scl += track.scale.Sample2(t) * w;
                 a.sclW += w;
             }
         }
@@ -446,20 +369,21 @@ void Animator::ApplyPose() {
         Acc& a = acc_[i];
         Binding& b = bindings_[i];
         if (a.rotW <= 0 && a.posW <= 0 && a.sclW <= 0) continue;
-        if (b.resolved && !b.bone && b.hadBone) b.resolved = false;  // the bone died: look again once
+        GameObject* bone = b.resolved ? b.bone.get() : nullptr;
+        if (b.resolved && !bone && b.hadBone) b.resolved = false;  // the bone died: look again once
         if (!b.resolved) {
             b.resolved = true;
             b.hadBone = false;
-            if (Transform* t = root.Find(b.path)) {
-                b.bone = t->gameObject();
+            if (Transform* t = root.Find(plan_->bonePaths[i])) {
+                bone = t->gameObject();
+                b.bone = bone;
                 b.hadBone = true;
                 b.restPosition = t->localPosition;
                 b.restScale = t->localScale;
             } else {
-                Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, b.path);
+                Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
             }
         }
-        GameObject* bone = b.bone.get();
         if (!bone) {
             a = {};
             continue;

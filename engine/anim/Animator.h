@@ -6,11 +6,13 @@
 // A disabled animator leaves every bone where it is.
 #include <memory>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "engine/anim/AnimatorController.h"
+#include "engine/anim/CompiledController.h"
 #include "engine/core/Component.h"
 #include "engine/core/Engine.h"
 #include "engine/core/GameObject.h"
@@ -81,7 +83,6 @@ private:
         bool fresh = true;
     };
     struct Binding {
-        std::string path;
         Ref<GameObject> bone;
         bool resolved = false;
         bool hadBone = false;
@@ -91,28 +92,26 @@ private:
     struct PendingEvent {
         std::string function, argument;
     };
+    using Condition = CompiledController::Condition;
+    using WeightedClip = CompiledController::WeightedClip;
 
     bool EnsureInit();
     int Param(std::string_view name, const char* use);
     void Enter(Playing& p, int state, float normalizedTime);
     void StartTransition(int to, float duration, float offset);
-    struct Condition;
     bool ConditionsHold(const std::vector<Condition>& conditions) const;
-    void Compile();
     void CheckTransitions();
     float StateSpeed(int state) const;
-    /// Clips of a state with their weights and lengths.
-    void StateClips(int state, std::vector<std::pair<const AnimationClip*, float>>& out) const;
+    /// Clips of a state with their weights; valid until the next call.
+    std::span<const WeightedClip> StateClips(int state) const;
     float StateLength(int state) const;
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
     void SampleState(const Playing& p, float weight);
-    int BindingFor(const std::string& path);
     void ApplyPose();
     void Dispatch();
 
-    std::shared_ptr<const AnimatorController> controller_;
-    // Per state: its clip, or its blend children in threshold order.
-    std::vector<std::vector<std::shared_ptr<const AnimationClip>>> stateClips_;
+    std::shared_ptr<const CompiledController> plan_;
+    const AnimatorController* controller_ = nullptr;  // plan_'s source
     bool initialised_ = false;
     std::vector<Value> values_;
     Playing current_;
@@ -120,7 +119,6 @@ private:
     bool inTransition_ = false;
     float transitionElapsed_ = 0;
     float transitionDuration_ = 0;
-    std::vector<Binding> bindings_;
     struct Acc {
         float rotW = 0, rot = 0, rotRef = 0;
         float posW = 0;
@@ -128,35 +126,14 @@ private:
         float sclW = 0;
         Vec2 scl{};
     };
+    // Per bone of the plan (its bonePaths), resolved the first time a clip poses it.
+    std::vector<Binding> bindings_;
     std::vector<Acc> acc_;
-    // Binding index of every track, per state and clip (as in stateClips_), so a frame does no
-    // path look-ups.
-    std::vector<std::vector<std::vector<int>>> trackBindings_;
-
-    // The controller's names resolved to indices once, so a frame compares no strings.
-    struct Condition {
-        int parameter;  // -1: unknown, the condition never holds
-        ParamType type;
-        ConditionOp op;
-        float threshold;
-        int rounded;  // the threshold of Equals and NotEqual
-    };
-    struct Transition {
-        const AnimatorTransition* source;
-        int to;  // state index, -1 when unknown
-        std::vector<Condition> conditions;
-    };
-    struct StateIndex {
-        int key;  // the first state of this name: states of one name share their transitions
-        int speedParameter, blendParameter, rootMotionParameter;
-        std::vector<int> transitions;  // leaving this state (not "Any"), in controller order
-    };
-    std::vector<Transition> transitions_;
-    std::vector<int> anyTransitions_;
-    std::vector<StateIndex> stateIndex_;
     std::vector<PendingEvent> pending_;
-    // Reused by StateLength, AdvanceState and SampleState, none of which runs inside another's use.
-    mutable std::vector<std::pair<const AnimationClip*, float>> clipsScratch_;
+    // The weights of a blend state's children, for blendState_ at the value blendValue_.
+    mutable std::vector<WeightedClip> blendScratch_;
+    mutable int blendState_ = -1;
+    mutable float blendValue_ = 0;
     std::set<std::string, std::less<>> warned_;
     bool registered_ = false;
     std::string pendingPlay_;

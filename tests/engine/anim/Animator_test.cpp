@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "engine/anim/AimConstraint.h"
 #include "engine/anim/AnimationLibrary.h"
+#include "engine/anim/CompiledController.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
 
@@ -372,6 +375,173 @@ TEST_F(AnimatorTest, CopiesOfAFigureAnimateTheirOwnBones) {
     EXPECT_FLOAT_EQ(one->transform().Find("Body/Arm")->localRotation, -20);
     EXPECT_FLOAT_EQ(two->transform().Find("Body/Arm")->localRotation, 100);
     EXPECT_FLOAT_EQ(tmpl->transform().Find("Body/Arm")->localRotation, 0);
+}
+
+TEST_F(AnimatorTest, CompiledCurvesSampleTheSameBitsAsTheirClipsCurves) {
+    using K = Curve::Key;
+    struct Case {
+        const char* name;
+        Interpolation interp;
+        std::vector<K> keys;
+        float length;
+        bool loop;
+    };
+    const std::vector<K> wave = {
+        {0, {0, 1}}, {0.25f, {30, -2}}, {0.5f, {-10, 3}}, {0.75f, {20, 0}}, {1, {0, 1}}};
+    const Case cases[] = {
+        {"smooth across a loop seam", Interpolation::Smooth, wave, 1, true},
+        {"smooth, not looping", Interpolation::Smooth, wave, 1, false},
+        {"smooth, seam keys off the clip's ends", Interpolation::Smooth, wave, 1.5f, true},
+        {"smooth, two keys", Interpolation::Smooth, {{0, {5, 5}}, {0.6f, {-7, 2}}}, 0.6f, true},
+        {"linear", Interpolation::Linear, wave, 1, true},
+        {"step", Interpolation::Step, wave, 1, false},
+        {"keys at one instant",
+         Interpolation::Smooth,
+         {{0, {1, 1}}, {0.3f, {4, 4}}, {0.3f, {9, -9}}, {0.6f, {2, 2}}},
+         0.6f,
+         true},
+        {"one key", Interpolation::Smooth, {{0.2f, {-0.0f, 7}}}, 1, true},
+        {"no keys", Interpolation::Linear, {}, 1, true},
+    };
+    auto bits = [](float f) {
+        uint32_t b;
+        std::memcpy(&b, &f, sizeof b);
+        return b;
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Curve curve;
+        curve.keys = k.keys;
+        curve.interpolation = k.interp;
+        const CompiledCurve compiled(curve, k.length, k.loop);
+        // Before the first key, on and between keys, past the last.
+        std::vector<float> times;
+        for (float t = -0.5f; t <= 1.7f; t += 0.0137f) times.push_back(t);
+        for (const K& key : k.keys) times.push_back(key.t);
+        for (float at : times) {
+            ASSERT_EQ(bits(compiled.Sample(at, 0)), bits(curve.Sample(at, 0, k.length, k.loop))) << at;
+            ASSERT_EQ(bits(compiled.Sample(at, 1)), bits(curve.Sample(at, 1, k.length, k.loop))) << at;
+            const Vec2 a = compiled.Sample2(at), b = curve.Sample2(at, k.length, k.loop);
+            ASSERT_EQ(bits(a.x), bits(b.x)) << at;
+            ASSERT_EQ(bits(a.y), bits(b.y)) << at;
+        }
+    }
+}
+
+TEST_F(AnimatorTest, FiguresSharingAControllerKeepTheirOwnParametersTimesAndBones) {
+    Animator* a = MakeFigure();
+    GameObject* armA = arm;
+    auto* other = engine.CreateObject("Other");
+    GameObject* armB = other->CreateChild("Body")->CreateChild("Arm");
+    auto* b = other->AddComponent<Animator>("t_ctrl");
+    auto* bare = engine.CreateObject("Bare");  // no bones at all
+    bare->AddComponent<Animator>("t_ctrl")->Play("Pull");
+    a->Play("Pull");
+    b->Play("Pull");
+    struct Case {
+        float forceA, forceB, rotA, rotB;
+    };
+    // Weights are kept per figure: the same state at other values must not reuse them.
+    for (Case c : {Case{0.25f, 1, 10, 100}, Case{0.25f, 0.25f, 10, 10}, Case{0, 0.5f, -20, 40}}) {
+        a->SetFloat("lerpForce", c.forceA);
+        b->SetFloat("lerpForce", c.forceB);
+        engine.RunFrames(1);
+        EXPECT_NEAR(armA->transform().localRotation, c.rotA, 1e-3f) << c.forceA << " / " << c.forceB;
+        EXPECT_NEAR(armB->transform().localRotation, c.rotB, 1e-3f) << c.forceA << " / " << c.forceB;
+    }
+
+    a->Play("Run");
+    b->Play("Run");
+    a->SetFloat("Speed", 2);
+    b->SetFloat("Speed", 0.5f);
+    engine.RunFrames(10);
+    EXPECT_NEAR(a->CurrentNormalizedTime(), 0.4f, 1e-4f);
+    EXPECT_NEAR(b->CurrentNormalizedTime(), 0.1f, 1e-4f);
+    EXPECT_EQ(a->controller(), b->controller());
+}
+
+TEST_F(AnimatorTest, ARegisteredClipOrControllerReachesFiguresThatStartAfterIt) {
+    auto clip = [](float rot) {
+        return R"({"length": 1, "loop": true, "tracks": [{"path": "Body/Arm", "rot": [[0, )" +
+               std::to_string(rot) + "]]}]}";
+    };
+    ASSERT_TRUE(Animations::RegisterClipJson("t_swap", clip(10)));
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_swap_ctrl",
+                                                   R"({"states": [{"name": "A", "clip": "t_swap"}]})"));
+    MakeFigure("t_swap_ctrl");
+    GameObject* first = arm;
+    engine.RunFrames(1);
+    EXPECT_FLOAT_EQ(first->transform().localRotation, 10);
+
+    ASSERT_TRUE(Animations::RegisterClipJson("t_swap", clip(20)));
+    MakeFigure("t_swap_ctrl");
+    engine.RunFrames(1);
+    EXPECT_FLOAT_EQ(arm->transform().localRotation, 20) << "a new figure plays the new clip";
+    EXPECT_FLOAT_EQ(first->transform().localRotation, 10) << "one already playing keeps what it started with";
+
+    ASSERT_TRUE(Animations::RegisterControllerJson(
+        "t_swap_ctrl", R"({"states": [{"name": "B", "clip": "t_down"}, {"name": "A", "clip": "t_swap"}]})"));
+    Animator* third = MakeFigure("t_swap_ctrl");
+    engine.RunFrames(1);
+    EXPECT_EQ(third->CurrentStateName(), "B");
+    EXPECT_FLOAT_EQ(ArmRot(), -20);
+
+    Animations::ClearCache();
+    ASSERT_TRUE(Animations::RegisterClipJson("t_swap", clip(30)));
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_swap_ctrl",
+                                                   R"({"states": [{"name": "A", "clip": "t_swap"}]})"));
+    MakeFigure("t_swap_ctrl");
+    engine.RunFrames(1);
+    EXPECT_FLOAT_EQ(ArmRot(), 30) << "after the cache is cleared";
+}
+
+TEST_F(AnimatorTest, SwitchingControllerPlaysTheNewControllersBlend) {
+    // Its blend is state 2 as in t_ctrl, over the same parameter at the same value, with the
+    // children the other way round.
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_ctrl_flipped", R"({
+        "parameters": [{"name": "lerpForce", "type": "float"}],
+        "defaultState": "Pull",
+        "states": [{"name": "Idle", "clip": "t_down"}, {"name": "Up", "clip": "t_up"},
+                   {"name": "Pull", "blend": {"param": "lerpForce", "children": [
+                        {"clip": "t_up", "threshold": 0}, {"clip": "t_down", "threshold": 1}]}}]})"));
+    Animator* a = MakeFigure();
+    a->Play("Pull");
+    engine.RunFrames(1);
+    EXPECT_FLOAT_EQ(ArmRot(), -20);
+    a->SetController("t_ctrl_flipped");
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Pull");
+    EXPECT_FLOAT_EQ(ArmRot(), 100);
+}
+
+TEST_F(AnimatorTest, ReenteringAStateStartsItOverAndStalledOrReversedTimeStaysPut) {
+    Animator* a = MakeFigure();
+    a->Play("Shot");
+    engine.RunFrames(30);
+    EXPECT_EQ(sink->calls, (std::vector<std::string>{"Begin"}));
+    a->Play("Shot");
+    engine.RunFrames(1);
+    EXPECT_EQ(sink->calls, (std::vector<std::string>{"Begin", "Begin"})) << "its first instant again";
+    EXPECT_NEAR(a->CurrentNormalizedTime(), 0.02f, 1e-4f);
+
+    struct Case {
+        float speed;
+        float startTime;
+        float expectedTime;
+    };
+    // Stalled time stays where it is; time run backwards stops at the state's start.
+    for (Case c : {Case{0, 0.5f, 0.5f}, Case{-1, 0.5f, 0.0f}, Case{-3, 0.1f, 0.0f}}) {
+        SCOPED_TRACE(testing::Message() << "speed " << c.speed);
+        a->Play("Swing", c.startTime);
+        a->speed = c.speed;
+        sink->calls.clear();
+        engine.RunFrames(60);
+        EXPECT_NEAR(a->CurrentNormalizedTime(), c.expectedTime, 1e-4f);
+        EXPECT_TRUE(sink->calls.empty()) << "no events while time stands or runs back";
+        // t_swing: the arm is at 90 half-way and 0 at the start.
+        EXPECT_NEAR(ArmRot(), c.expectedTime == 0.5f ? 90.0f : 0.0f, 1e-3f);
+        EXPECT_TRUE(std::isfinite(body->transform().localPosition.y));
+    }
 }
 
 // ---------------------------------------------------------------- aim

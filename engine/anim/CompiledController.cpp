@@ -1,0 +1,152 @@
+#include "engine/anim/CompiledController.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/anim/AnimationLibrary.h"
+
+namespace qm {
+
+namespace {
+
+const std::shared_ptr<const AnimationClip>& EmptyClip() {
+    // Stands in for a missing clip: poses nothing, but time and exit times still run.
+    static const std::shared_ptr<const AnimationClip> empty = [] {
+        auto c = std::make_shared<AnimationClip>();
+        c->name = "(missing)";
+        c->length = 1;
+        return c;
+    }();
+    return empty;
+}
+
+}  // namespace
+
+CompiledCurve::CompiledCurve(const Curve& curve, float length, bool loop)
+    : keys(curve.keys), interpolation(curve.interpolation) {
+    if (interpolation != Interpolation::Smooth || keys.size() < 2) return;
+    tangents.resize(keys.size());
+    for (size_t j = 0; j < keys.size(); ++j)
+        for (int c = 0; c < 2; ++c)
+            tangents[j][c] = detail::SmoothTangent(keys, static_cast<int>(j), c, length, loop);
+}
+
+// The key a time at least the first key's and below the last key's falls after.
+int CompiledCurve::Segment(float t) const {
+    auto it =
+        std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Curve::Key& k) { return x < k.t; });
+    return std::clamp(static_cast<int>(it - keys.begin()) - 1, 0, static_cast<int>(keys.size()) - 2);
+}
+
+float CompiledCurve::Between(int i, float s, int c) const {
+    const Curve::Key& k0 = keys[i];
+    const Curve::Key& k1 = keys[i + 1];
+    switch (interpolation) {
+        case Interpolation::Step:
+            return k0.v[c];
+        case Interpolation::Linear:
+            return k0.v[c] + (k1.v[c] - k0.v[c]) * s;
+        case Interpolation::Smooth:
+            break;
+    }
+    return detail::Hermite(k0.v[c], tangents[i][c], k1.v[c], tangents[i + 1][c], s, k1.t - k0.t);
+}
+
+float CompiledCurve::SampleKeys(float t, int c) const {
+    const int n = static_cast<int>(keys.size());
+    if (n == 0) return 0;
+    if (n == 1 || t <= keys[0].t) return keys[0].v[c];
+    if (t >= keys[n - 1].t) return keys[n - 1].v[c];
+    const int i = Segment(t);
+    const float span = keys[i + 1].t - keys[i].t;
+    if (span <= 1e-7f) return keys[i + 1].v[c];
+    return Between(i, (t - keys[i].t) / span, c);
+}
+
+Vec2 CompiledCurve::SampleKeys2(float t) const {
+    const int n = static_cast<int>(keys.size());
+    if (n == 0) return {};
+    if (n == 1 || t <= keys[0].t) return {keys[0].v[0], keys[0].v[1]};
+    if (t >= keys[n - 1].t) return {keys[n - 1].v[0], keys[n - 1].v[1]};
+    const int i = Segment(t);
+    const float span = keys[i + 1].t - keys[i].t;
+    if (span <= 1e-7f) return {keys[i + 1].v[0], keys[i + 1].v[1]};
+    const float s = (t - keys[i].t) / span;
+    return {Between(i, s, 0), Between(i, s, 1)};
+}
+
+std::shared_ptr<const CompiledController> CompiledController::Build(
+    std::shared_ptr<const AnimatorController> controller) {
+    if (!controller) return nullptr;
+    auto out = std::make_shared<CompiledController>();
+    CompiledController& x = *out;
+    x.source = std::move(controller);
+    const AnimatorController& c = *x.source;
+
+    // Clips in the order the states name them, each compiled once.
+    std::vector<std::shared_ptr<const AnimationClip>> distinct;
+    auto clipIndex = [&](const std::string& name) {
+        auto clip = Animations::Clip(name);
+        if (!clip) clip = EmptyClip();
+        for (size_t i = 0; i < distinct.size(); ++i)
+            if (distinct[i] == clip) return static_cast<int>(i);
+        distinct.push_back(std::move(clip));
+        return static_cast<int>(distinct.size() - 1);
+    };
+    std::vector<std::vector<int>> stateClips(c.states.size());
+    for (size_t s = 0; s < c.states.size(); ++s) {
+        const AnimatorState& st = c.states[s];
+        if (st.isBlend())
+            for (const auto& ch : st.blend) stateClips[s].push_back(clipIndex(ch.clip));
+        else
+            stateClips[s].push_back(clipIndex(st.clip));
+    }
+    x.clips.resize(distinct.size());
+    for (size_t i = 0; i < distinct.size(); ++i) {
+        const AnimationClip& clip = *distinct[i];
+        CompiledClip& cc = x.clips[i];
+        cc.clip = distinct[i];
+        for (const BoneTrack& track : clip.tracks) {
+            CompiledTrack t;
+            auto at = std::find(x.bonePaths.begin(), x.bonePaths.end(), track.path);
+            t.slot = static_cast<int>(at - x.bonePaths.begin());
+            if (at == x.bonePaths.end()) x.bonePaths.push_back(track.path);
+            t.rotation = CompiledCurve(track.rotation, clip.length, clip.loop);
+            t.position = CompiledCurve(track.position, clip.length, clip.loop);
+            t.scale = CompiledCurve(track.scale, clip.length, clip.loop);
+            cc.tracks.push_back(std::move(t));
+        }
+    }
+
+    auto param = [&c](const std::string& name) { return name.empty() ? -1 : c.FindParameter(name); };
+    x.states.resize(c.states.size());
+    for (size_t s = 0; s < c.states.size(); ++s) {
+        const AnimatorState& st = c.states[s];
+        State& y = x.states[s];
+        y.key = c.FindState(st.name);
+        y.speedParameter = param(st.speedParameter);
+        y.blendParameter = c.FindParameter(st.blendParameter);
+        y.rootMotionParameter = param(st.rootMotionParameter);
+        y.cycleOffsetParameter = param(st.cycleOffsetParameter);
+        y.blend = st.isBlend();
+        for (int ci : stateClips[s]) y.clips.push_back({&x.clips[static_cast<size_t>(ci)], 1.0f});
+    }
+    for (const AnimatorTransition& t : c.transitions) {
+        Transition y{&t, c.FindState(t.to), {}};
+        for (const auto& cond : t.conditions) {
+            const int i = c.FindParameter(cond.parameter);
+            y.conditions.push_back({i, i >= 0 ? c.parameters[i].type : ParamType::Float, cond.op,
+                                    cond.threshold, static_cast<int>(std::lround(cond.threshold))});
+        }
+        const int id = static_cast<int>(x.transitions.size());
+        x.transitions.push_back(std::move(y));
+        if (t.from == "Any") {
+            x.anyTransitions.push_back(id);
+        } else if (const int from = c.FindState(t.from); from >= 0) {
+            x.states[static_cast<size_t>(from)].transitions.push_back(id);
+        }
+    }
+    return out;
+}
+
+}  // namespace qm
