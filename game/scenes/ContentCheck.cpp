@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "engine/anim/AnimationClip.h"
+#include "engine/anim/AnimationLibrary.h"
 #include "engine/anim/AnimatorController.h"
 #include "engine/core/JsonReader.h"
 #include "engine/core/Paths.h"
@@ -41,11 +42,22 @@ bool EndsWith(std::string_view s, std::string_view suffix) {
 }
 
 // Clips and controllers, read exactly as the animator reads them, and every clip a
-// controller names must exist.
+// controller names must exist. What parses goes into the animation library (this is the folder it
+// reads), so no figure reads and parses its files in the middle of a battle.
 void CheckAnimations(const fs::path& root, std::vector<std::string>& out) {
     const fs::path dir = root / "animations";
     std::error_code ec;
     if (!fs::is_directory(dir, ec)) return;
+    auto stem = [](const fs::path& file, std::string_view suffix) {
+        const std::string name = file.filename().string();
+        return name.substr(0, name.size() - suffix.size());
+    };
+    // The library refuses files this large; leave them to it, so it says so.
+    auto small = [&](const fs::path& file) {
+        std::error_code sizeEc;
+        const auto size = fs::file_size(file, sizeEc);
+        return !sizeEc && size <= kMaxContentFileBytes;
+    };
     std::vector<fs::path> files;
     for (auto it = fs::directory_iterator(dir, ec); !ec && it != fs::directory_iterator(); it.increment(ec))
         if (it->is_regular_file() && it->path().extension() == ".json") files.push_back(it->path());
@@ -60,6 +72,10 @@ void CheckAnimations(const fs::path& root, std::vector<std::string>& out) {
         if (EndsWith(file.filename().string(), kControllerSuffix)) {
             auto c = ParseAnimatorController(text, where, out);
             if (!c) continue;
+            if (small(file)) {
+                c->name = stem(file, kControllerSuffix);
+                Animations::Register(c);
+            }
             auto needClip = [&](const std::string& clip, const std::string& state) {
                 if (clip.empty()) return;
                 if (!fs::is_regular_file(dir / (clip + ".json"), ec))
@@ -70,8 +86,9 @@ void CheckAnimations(const fs::path& root, std::vector<std::string>& out) {
                 needClip(st.clip, st.name);
                 for (const auto& child : st.blend) needClip(child.clip, st.name);
             }
-        } else {
-            (void)ParseAnimationClip(text, where, out);
+        } else if (auto clip = ParseAnimationClip(text, where, out); clip && small(file)) {
+            clip->name = stem(file, ".json");
+            Animations::Register(std::move(clip));
         }
     }
 }

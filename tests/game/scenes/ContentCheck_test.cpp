@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "engine/anim/AnimationLibrary.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "game/presentation/SoundsManager.h"
@@ -154,6 +155,28 @@ TEST(SoundTable, FaultyEntriesFallBackAndTheRestStays) {
     SoundTable crash = ReadSoundTable(Corpus("sound_table", "sounds_table_crash.json"), "t", problems);
     EXPECT_FALSE(problems.empty());
     for (const auto& s : crash.Sounds) EXPECT_FALSE(s.Name.empty());
+}
+
+// Figures play what the check read: nothing is read again in a battle.
+TEST_F(ContentCheckTest, ClipsAndControllersTheCheckReadAreKeptForTheAnimator) {
+    Animations::ClearCache();
+    const fs::path dir = root_ / "content" / "animations";
+    const std::string clipText = ReadFile(dir / "bow_hold.json");
+    const std::string controllerText = ReadFile(dir / "archer.controller.json");
+    (void)CollectContentProblems();
+    // Gone from disk: only what the check kept can answer.
+    fs::remove(dir / "bow_hold.json");
+    fs::remove(dir / "archer.controller.json");
+    auto clip = Animations::Clip("bow_hold");
+    auto controller = Animations::Controller("archer");
+    std::ofstream(dir / "bow_hold.json", std::ios::binary) << clipText;
+    std::ofstream(dir / "archer.controller.json", std::ios::binary) << controllerText;
+    ASSERT_TRUE(clip);
+    ASSERT_TRUE(controller);
+    EXPECT_EQ(clip->name, "bow_hold");
+    EXPECT_EQ(controller->name, "archer");
+    EXPECT_FALSE(controller->states.empty());
+    Animations::ClearCache();
 }
 
 }  // namespace
