@@ -90,10 +90,13 @@ Affine2 Transform::WorldMatrix() const {
 static bool Mirrored(const Affine2& m) { return m.a * m.d - m.b * m.c < 0; }
 
 Vec3 Transform::position() const {
-    Affine2 m = WorldMatrix();
+    // Only the translation is wanted: carried up the chain it is the same arithmetic as the
+    // translation column of WorldMatrix, without composing the rest of each matrix.
+    Vec2 t = localPosition.xy();
+    for (GameObject* p = parent_; p; p = p->transform_.parent_) t = p->transform_.LocalMatrix().Apply(t);
     float z = localPosition.z;
     for (GameObject* p = parent_; p; p = p->transform_.parent_) z += p->transform_.localPosition.z;
-    return {m.tx, m.ty, z};
+    return {t.x, t.y, z};
 }
 
 void Transform::SetPosition(Vec3 p) {
@@ -103,7 +106,10 @@ void Transform::SetPosition(Vec3 p) {
     }
     Transform& pt = parent_->transform_;
     Vec2 l = pt.WorldMatrix().Inverse().Apply(p.xy());
-    localPosition = {l.x, l.y, p.z - pt.position().z};
+    // The parent's depth alone: its whole position() would build its world matrix a second time.
+    float z = pt.localPosition.z;
+    for (GameObject* g = pt.parent_; g; g = g->transform_.parent_) z += g->transform_.localPosition.z;
+    localPosition = {l.x, l.y, p.z - z};
 }
 
 float Transform::rotation() const {

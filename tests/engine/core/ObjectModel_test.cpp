@@ -203,6 +203,49 @@ TEST_F(ObjectModel, LocalMatrixFollowsEveryTurnToTheBit) {
     EXPECT_TRUE(same(copy->transform().LocalMatrix(), trs(copy->transform())));
 }
 
+// position() and SetPosition work out the world point without the whole world matrix; battles
+// replay only if that is the matrix's own translation to the bit, at every depth of a chain with
+// turns, a mirror and uneven scales.
+TEST_F(ObjectModel, WorldPointIsTheWorldMatrixTranslationToTheBit) {
+    struct Level {
+        Vec3 pos;
+        float deg;
+        Vec3 scale;
+    };
+    const Level levels[] = {{{1.37f, -2.9f, 0.5f}, 33.3f, {1.1f, 0.9f, 1}},
+                            {{-0.71f, 4.13f, -0.25f}, -121.7f, {-1, 1.3f, 1}},
+                            {{2.2f, 0.003f, 0.125f}, 7.77f, {0.6f, -0.45f, 1}},
+                            {{-3.3f, 1.9f, 2}, 1e-3f, {2.5f, 2.5f, 1}}};
+    std::vector<Transform*> chain;
+    GameObject* g = engine.CreateObject("l0");
+    for (size_t i = 0; i < std::size(levels); ++i) {
+        if (i) g = g->CreateChild("l" + std::to_string(i));
+        Transform& t = g->transform();
+        t.localPosition = levels[i].pos;
+        t.localRotation = levels[i].deg;
+        t.localScale = levels[i].scale;
+        chain.push_back(&t);
+    }
+    float z = 0;
+    for (size_t i = 0; i < chain.size(); ++i) {
+        SCOPED_TRACE(i);
+        z += levels[i].pos.z;
+        const Affine2 m = chain[i]->WorldMatrix();
+        const Vec3 p = chain[i]->position();
+        EXPECT_EQ(std::memcmp(&p.x, &m.tx, sizeof p.x), 0);
+        EXPECT_EQ(std::memcmp(&p.y, &m.ty, sizeof p.y), 0);
+        EXPECT_EQ(p.z, z);
+    }
+
+    Transform& leaf = *chain.back();
+    leaf.SetPosition({0.5f, -1.25f, 3});
+    const Vec3 at = leaf.position();
+    EXPECT_NEAR(at.x, 0.5f, 1e-4);
+    EXPECT_NEAR(at.y, -1.25f, 1e-4);
+    EXPECT_EQ(at.z, 3.0f);
+    EXPECT_EQ(leaf.localPosition.z, 3.0f - (0.5f - 0.25f + 0.125f));
+}
+
 // A hook may remove itself (or another) and add hooks while it runs: its own captures stay
 // valid to the end of its call, a removed hook never runs again, and added ones join later frames.
 TEST(EngineHooks, SurviveRemovalAndAdditionsWhileRunning) {
