@@ -349,9 +349,13 @@ void UiSystem::Draw() {
     }
 }
 
-void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent,
+void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent, bool layout,
                            const std::function<void(Graphic&)>& fn) {
-    if (!go.activeSelf() || go.destroyPending()) return;
+    if (!go.activeSelf()) return;
+    if (go.destroyPending()) {
+        if (layout) LayoutNode(go, parent);
+        return;
+    }
     // PrepareNode with the parent's rectangle handed down, instead of each node asking up its chain.
     const NodeParts parts(go);
     RectTransform* rt = parts.rt;
@@ -379,7 +383,7 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
     if (t.childCount() == 0) return;
     const Rect mine = rt ? rt->RectIn(parent) : ScreenRectOf(engine_);
     for (size_t i = 0; i < t.childCount(); ++i)
-        RaycastNode(*t.GetChild(i).gameObject(), st, screen, mine, fn);
+        RaycastNode(*t.GetChild(i).gameObject(), st, screen, mine, layout, fn);
 }
 
 void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn) {
@@ -387,7 +391,22 @@ void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Gra
     canvas.ApplyScreen();
     auto* rt = canvas.GetComponent<RectTransform>();
     RaycastNode(*canvas.gameObject(), UiWalkState{}, screen, rt ? rt->ParentRect() : ScreenRectOf(engine_),
-                fn);
+                false, fn);
+}
+
+void UiSystem::RaycastTopFirst(const std::vector<Canvas*>& sorted, Vec2 screen,
+                               const std::function<void(Canvas&, Graphic&)>& fn) {
+    // The hit walk places every node it passes, so after undrawn frames it doubles as the layout
+    // pass instead of following a full one. Canvases do not read each other's rectangles.
+    const bool layout = layoutStale_;
+    layoutStale_ = false;  // first: the walk itself reads rectangles
+    for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
+        Canvas& c = **it;
+        c.ApplyScreen();
+        auto* rt = c.GetComponent<RectTransform>();
+        RaycastNode(*c.gameObject(), UiWalkState{}, screen, rt ? rt->ParentRect() : ScreenRectOf(engine_),
+                    layout, [&](Graphic& g) { fn(c, g); });
+    }
 }
 
 }  // namespace qm

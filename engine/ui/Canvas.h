@@ -102,13 +102,19 @@ public:
 
     /// Calls fn for every raycast target that contains the screen point, in draw order (top-most last).
     void Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn);
+    /// Raycast over the canvases as SortedCanvases gives them, top-most canvas first; fn also
+    /// receives the canvas of each hit.
+    void RaycastTopFirst(const std::vector<Canvas*>& sorted, Vec2 screen,
+                         const std::function<void(Canvas&, Graphic&)>& fn);
 
 private:
     void PrepareNode(GameObject& go);
     /// Places this node and its subtree; `parent` is the rectangle its RectTransform sits in.
     void LayoutNode(GameObject& go, const Rect& parent);
     void DrawNode(GameObject& go, UiWalkState st);
-    void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent,
+    /// With `layout`, nodes the hit test skips (pending destruction) are still laid out, so the
+    /// walk leaves every rectangle as UpdateLayout would.
+    void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent, bool layout,
                      const std::function<void(Graphic&)>& fn);
     Engine& engine_;
     int hook_ = -1;

@@ -34,14 +34,21 @@ std::vector<UiRaycastHit> EventSystem::RaycastAll(Vec2 screen) {
     std::vector<UiRaycastHit> out;
     auto* ui = engine_.FindSystem<UiSystem>();
     if (!ui) return out;
-    auto canvases = ui->SortedCanvases();
     // Top-most canvas first; inside a canvas, what is drawn last lies on top.
-    for (auto it = canvases.rbegin(); it != canvases.rend(); ++it) {
-        const size_t first = out.size();
-        int order = (*it)->sortingOrder;
-        ui->Raycast(**it, screen, [&](Graphic& g) { out.push_back({&g, g.gameObject(), order}); });
+    const Canvas* at = nullptr;
+    size_t first = 0;
+    auto endCanvas = [&] {
         std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
-    }
+        first = out.size();
+    };
+    ui->RaycastTopFirst(ui->SortedCanvases(), screen, [&](Canvas& c, Graphic& g) {
+        if (&c != at) {
+            endCanvas();
+            at = &c;
+        }
+        out.push_back({&g, g.gameObject(), c.sortingOrder});
+    });
+    endCanvas();
     return out;
 }
 

@@ -155,6 +155,29 @@ TEST_F(Routing, GroupsUpTheChainDecideWhetherAButtonIsInteractable) {
     }
 }
 
+TEST_F(Routing, AHitTestAfterUndrawnFramesLeavesTheLayoutAsAFullPassWould) {
+    GameObject* c = Canvas();
+    Button* b = ClickButton(c, "b", {200, 100}, {});
+    GameObject* doomed = UI::Element(c, "doomed", {200, 100});
+    auto* corner = UI::Element(doomed, "corner", {10, 10})->GetComponent<RectTransform>();
+    corner->anchorMin = corner->anchorMax = {1, 1};
+    engine.Frame();  // undrawn: the layout waits for its first reader
+
+    // Written directly, as game code does; then a node the hit test skips.
+    b->GetComponent<RectTransform>()->sizeDelta = {600, 100};
+    doomed->GetComponent<RectTransform>()->sizeDelta = {400, 300};
+    Destroy(doomed);
+    auto hits = EventSystem::current().RaycastAll(Screen({250, 0}));
+    ASSERT_EQ(hits.size(), 1u) << "the widened button is hit where only its new size reaches";
+    EXPECT_EQ(hits.front().gameObject, b->gameObject());
+
+    const Vec3 buttonAt = b->transform().localPosition, cornerAt = corner->transform().localPosition;
+    UiSystem::current().UpdateLayout();
+    EXPECT_EQ(b->transform().localPosition, buttonAt);
+    EXPECT_EQ(corner->transform().localPosition, cornerAt) << "objects about to go are laid out too";
+    EXPECT_FLOAT_EQ(cornerAt.x, 200) << "the corner follows its parent's new width";
+}
+
 TEST_F(Routing, ClippedChildrenOutsideTheirMaskAreNotHit) {
     GameObject* c = Canvas();
     GameObject* view = UI::Element(c, "view", {200, 200});
