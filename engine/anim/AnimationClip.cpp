@@ -30,7 +30,8 @@ float Curve::Sample(float t, int c, float length, bool loop) const {
     if (n == 1 || t <= keys[0].t) return keys[0].v[c];
     if (t >= keys[n - 1].t) return keys[n - 1].v[c];
     auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Key& k) { return x < k.t; });
-    const int i = static_cast<int>(it - keys.begin()) - 1;
+    // A NaN time passes both tests above and finds no key: keep it on the last segment.
+    const int i = std::min(static_cast<int>(it - keys.begin()) - 1, n - 2);
     const float span = keys[i + 1].t - keys[i].t;
     if (span <= 1e-7f) return keys[i + 1].v[c];
     return Between(i, (t - keys[i].t) / span, c, length, loop);
@@ -42,7 +43,8 @@ Vec2 Curve::Sample2(float t, float length, bool loop) const {
     if (n == 1 || t <= keys[0].t) return {keys[0].v[0], keys[0].v[1]};
     if (t >= keys[n - 1].t) return {keys[n - 1].v[0], keys[n - 1].v[1]};
     auto it = std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Key& k) { return x < k.t; });
-    const int i = static_cast<int>(it - keys.begin()) - 1;
+    // A NaN time passes both tests above and finds no key: keep it on the last segment.
+    const int i = std::min(static_cast<int>(it - keys.begin()) - 1, n - 2);
     const float span = keys[i + 1].t - keys[i].t;
     if (span <= 1e-7f) return {keys[i + 1].v[0], keys[i + 1].v[1]};
     const float s = (t - keys[i].t) / span;

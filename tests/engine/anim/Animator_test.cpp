@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -418,6 +419,7 @@ TEST_F(AnimatorTest, CompiledCurvesSampleTheSameBitsAsTheirClipsCurves) {
         std::vector<float> times;
         for (float t = -0.5f; t <= 1.7f; t += 0.0137f) times.push_back(t);
         for (const K& key : k.keys) times.push_back(key.t);
+        times.push_back(std::numeric_limits<float>::quiet_NaN());  // stays inside the keys
         for (float at : times) {
             ASSERT_EQ(bits(compiled.Sample(at, 0)), bits(curve.Sample(at, 0, k.length, k.loop))) << at;
             ASSERT_EQ(bits(compiled.Sample(at, 1)), bits(curve.Sample(at, 1, k.length, k.loop))) << at;
