@@ -89,7 +89,6 @@ void GameOverWindowController::OnDisable() {
 }
 
 void GameOverWindowController::UpdateInfo() {
-    using S = StatisticsManager;
     if (Interstitial::isRewardedVideoReady()) {
         ShowRewardButton();
     } else if (!readyHook_) {
