@@ -53,18 +53,8 @@ Vec2 Curve::Sample2(float t, float length, bool loop) const {
 
 // The value a fraction s of the way from key i to key i + 1.
 float Curve::Between(int i, float s, int c, float length, bool loop) const {
-    const Key& k0 = keys[i];
-    const Key& k1 = keys[i + 1];
-    switch (interpolation) {
-        case Interpolation::Step:
-            return k0.v[c];
-        case Interpolation::Linear:
-            return k0.v[c] + (k1.v[c] - k0.v[c]) * s;
-        case Interpolation::Smooth:
-            break;
-    }
-    return detail::Hermite(k0.v[c], detail::SmoothTangent(keys, i, c, length, loop), k1.v[c],
-                           detail::SmoothTangent(keys, i + 1, c, length, loop), s, k1.t - k0.t);
+    return detail::Interpolate(interpolation, keys[i], keys[i + 1], c, s,
+                               [&](int j) { return detail::SmoothTangent(keys, i + j, c, length, loop); });
 }
 
 float AnimationClip::LocalTime(double t) const {

@@ -43,6 +43,21 @@ inline float Hermite(float p0, float m0, float p1, float m1, float s, float span
     return (2 * s3 - 3 * s2 + 1) * p0 + (s3 - 2 * s2 + s) * m0 * span + (-2 * s3 + 3 * s2) * p1 +
            (s3 - s2) * m1 * span;
 }
+/// The value a fraction s of the way from key k0 to key k1 in `mode`; `tangent(0)` and `tangent(1)`
+/// give the two keys' smooth tangents, asked for only by a smooth curve.
+template <class Tangent>
+float Interpolate(Interpolation mode, const Curve::Key& k0, const Curve::Key& k1, int c, float s,
+                  Tangent&& tangent) {
+    switch (mode) {
+        case Interpolation::Step:
+            return k0.v[c];
+        case Interpolation::Linear:
+            return k0.v[c] + (k1.v[c] - k0.v[c]) * s;
+        case Interpolation::Smooth:
+            break;
+    }
+    return Hermite(k0.v[c], tangent(0), k1.v[c], tangent(1), s, k1.t - k0.t);
+}
 /// Tangent of a smooth curve at key j: Catmull-Rom from the neighbouring keys; a looping clip
 /// whose first and last keys match continues smoothly across the seam, others ease flat.
 float SmoothTangent(const std::vector<Curve::Key>& keys, int j, int component, float length, bool loop);

@@ -39,17 +39,8 @@ int CompiledCurve::Segment(float t) const {
 }
 
 float CompiledCurve::Between(int i, float s, int c) const {
-    const Curve::Key& k0 = keys[i];
-    const Curve::Key& k1 = keys[i + 1];
-    switch (interpolation) {
-        case Interpolation::Step:
-            return k0.v[c];
-        case Interpolation::Linear:
-            return k0.v[c] + (k1.v[c] - k0.v[c]) * s;
-        case Interpolation::Smooth:
-            break;
-    }
-    return detail::Hermite(k0.v[c], tangents[i][c], k1.v[c], tangents[i + 1][c], s, k1.t - k0.t);
+    return detail::Interpolate(interpolation, keys[i], keys[i + 1], c, s,
+                               [&](int j) { return tangents[i + j][c]; });
 }
 
 float CompiledCurve::SampleKeys(float t, int c) const {
