@@ -94,9 +94,13 @@ Vec3 Transform::position() const {
     // translation column of WorldMatrix, without composing the rest of each matrix.
     Vec2 t = localPosition.xy();
     for (GameObject* p = parent_; p; p = p->transform_.parent_) t = p->transform_.LocalMatrix().Apply(t);
+    return {t.x, t.y, worldZ()};
+}
+
+float Transform::worldZ() const {
     float z = localPosition.z;
     for (GameObject* p = parent_; p; p = p->transform_.parent_) z += p->transform_.localPosition.z;
-    return {t.x, t.y, z};
+    return z;
 }
 
 void Transform::SetPosition(Vec3 p) {
@@ -106,10 +110,7 @@ void Transform::SetPosition(Vec3 p) {
     }
     Transform& pt = parent_->transform_;
     Vec2 l = pt.WorldMatrix().Inverse().Apply(p.xy());
-    // The parent's depth alone: its whole position() would build its world matrix a second time.
-    float z = pt.localPosition.z;
-    for (GameObject* g = pt.parent_; g; g = g->transform_.parent_) z += g->transform_.localPosition.z;
-    localPosition = {l.x, l.y, p.z - z};
+    localPosition = {l.x, l.y, p.z - pt.worldZ()};
 }
 
 float Transform::rotation() const {

@@ -57,8 +57,10 @@ public:
     Affine2 WorldMatrix() const;
 
     Vec3 position() const;
+    /// position().z alone: the depths up the chain, added from this one up.
+    float worldZ() const;
     void SetPosition(Vec3 p);
-    void SetPosition(Vec2 p) { SetPosition(Vec3{p, position().z}); }
+    void SetPosition(Vec2 p) { SetPosition(Vec3{p, worldZ()}); }
     /// World rotation about z, degrees.
     float rotation() const;
     void SetRotation(float deg);

@@ -386,12 +386,17 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
         RaycastNode(*t.GetChild(i).gameObject(), st, screen, mine, layout, fn);
 }
 
-void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn) {
-    EnsureLayout();
+void UiSystem::RaycastCanvas(Canvas& canvas, Vec2 screen, bool layout,
+                             const std::function<void(Graphic&)>& fn) {
     canvas.ApplyScreen();
     auto* rt = canvas.GetComponent<RectTransform>();
     RaycastNode(*canvas.gameObject(), UiWalkState{}, screen, rt ? rt->ParentRect() : ScreenRectOf(engine_),
-                false, fn);
+                layout, fn);
+}
+
+void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn) {
+    EnsureLayout();
+    RaycastCanvas(canvas, screen, false, fn);
 }
 
 void UiSystem::RaycastTopFirst(const std::vector<Canvas*>& sorted, Vec2 screen,
@@ -402,10 +407,7 @@ void UiSystem::RaycastTopFirst(const std::vector<Canvas*>& sorted, Vec2 screen,
     layoutStale_ = false;  // first: the walk itself reads rectangles
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         Canvas& c = **it;
-        c.ApplyScreen();
-        auto* rt = c.GetComponent<RectTransform>();
-        RaycastNode(*c.gameObject(), UiWalkState{}, screen, rt ? rt->ParentRect() : ScreenRectOf(engine_),
-                    layout, [&](Graphic& g) { fn(c, g); });
+        RaycastCanvas(c, screen, layout, [&](Graphic& g) { fn(c, g); });
     }
 }
 

@@ -116,6 +116,7 @@ private:
     /// walk leaves every rectangle as UpdateLayout would.
     void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent, bool layout,
                      const std::function<void(Graphic&)>& fn);
+    void RaycastCanvas(Canvas& canvas, Vec2 screen, bool layout, const std::function<void(Graphic&)>& fn);
     Engine& engine_;
     int hook_ = -1;
     std::vector<Ref<Canvas>> canvases_;

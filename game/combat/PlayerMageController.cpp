@@ -376,9 +376,7 @@ void PlayerMageController::UpdateChargeLines() {
     // SetPosition would.
     const Transform* shared = &fx->transform();
     const Affine2 toShared = shared->WorldMatrix().Inverse();
-    // position().z without its matrix: the same sum, in the same order.
-    float sharedZ = shared->localPosition.z;
-    for (const Transform* up = shared->parent(); up; up = up->parent()) sharedZ += up->localPosition.z;
+    const float sharedZ = shared->worldZ();
     auto put = [&](const Ref<GameObject>& g, Vec3 p) {
         GameObject* o = g.get();
         if (!o) return;
