@@ -478,11 +478,68 @@ void Data_LoaderController::LoadData() {
     if (!complete) KeepUnreadable(store, text);
 }
 
+std::string Data_LoaderController::SaveText(const PlayerPrefsStoreData& data) {
+    // A battle saves on every kill: the text is written directly, not through a JSON tree.
+    // Non-ASCII bytes take the general writer, which also replaces invalid UTF-8.
+    const std::string_view members[] = {data.s, data.i, data.f};
+    std::size_t size = 20;
+    for (std::string_view m : members) {
+        for (unsigned char c : m)
+            if (c >= 0x80) return ToJson(data);
+        size += m.size();
+    }
+    std::string out;
+    out.reserve(size + size / 8);
+    constexpr std::string_view kNames[] = {"{\"s\":\"", "\",\"i\":\"", "\",\"f\":\""};
+    for (int k = 0; k < 3; ++k) {
+        out += kNames[k];
+        const std::string_view m = members[k];
+        std::size_t plain = 0;  // start of the run not yet copied
+        for (std::size_t at = 0; at < m.size(); ++at) {
+            const auto c = static_cast<unsigned char>(m[at]);
+            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            out.append(m, plain, at - plain);
+            plain = at + 1;
+            switch (c) {
+                case '"':
+                    out += "\\\"";
+                    break;
+                case '\\':
+                    out += "\\\\";
+                    break;
+                case '\b':
+                    out += "\\b";
+                    break;
+                case '\f':
+                    out += "\\f";
+                    break;
+                case '\n':
+                    out += "\\n";
+                    break;
+                case '\r':
+                    out += "\\r";
+                    break;
+                case '\t':
+                    out += "\\t";
+                    break;
+                default: {
+                    constexpr char kHex[] = "0123456789abcdef";
+                    const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+                    out.append(u, sizeof u);
+                }
+            }
+        }
+        out.append(m, plain);
+    }
+    out += "\"}";
+    return out;
+}
+
 bool Data_LoaderController::SaveData() {
     g_savePending = false;
-    PlayerPrefsStoreData data{SerializeDictionary(stringsDict), SerializeDictionary(integersDict),
-                              SerializeDictionary(floatsDict)};
-    return PreferenceStore::Current().SetString(kSaveKey, ToJson(data));
+    const PlayerPrefsStoreData data{SerializeDictionary(stringsDict), SerializeDictionary(integersDict),
+                                    SerializeDictionary(floatsDict)};
+    return PreferenceStore::Current().SetString(kSaveKey, SaveText(data));
 }
 
 bool Data_LoaderController::HasKey(std::string_view key) {

@@ -96,6 +96,8 @@ public:
     static void LoadData();
     /// Writes "SaveData" from the three maps; false when the engine store could not commit it.
     static bool SaveData();
+    /// The stored text of `data`: its compact JSON, members in declaration order.
+    static std::string SaveText(const PlayerPrefsStoreData& data);
 
     /// True when the key is in any of the three maps.
     static bool HasKey(std::string_view key);

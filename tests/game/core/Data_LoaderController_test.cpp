@@ -8,6 +8,7 @@
 #include <fstream>
 #include <functional>
 #include <locale>
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "engine/core/Component.h"
@@ -111,6 +112,33 @@ TEST_F(DataLoaderTest, JsonValuesAndEmptyStringsRoundTrip) {
     EXPECT_EQ(DLC::GetString("PlayerItems"), record);
     EXPECT_TRUE(DLC::HasKey("StoredTime"));
     EXPECT_EQ(DLC::GetString("StoredTime"), "");
+}
+
+// The saved text is written without a JSON tree: it must match the JSON writer byte for byte,
+// escapes, every control byte and text that is not ASCII (or not UTF-8) included.
+TEST(DataLoaderSaveText, MatchesTheJsonWriter) {
+    std::string everyAscii;
+    for (int c = 0; c < 0x80; ++c) everyAscii += static_cast<char>(c);
+    const std::string cases[] = {
+        "",
+        "Money&12|Kills&3",
+        R"(PlayerItems&{"a":"C:\\x","b":[1]})",
+        everyAscii,
+        "\"\"\\\\",
+        "Name&Cl\xC3\xA9o",       // UTF-8: the general writer takes it
+        "Bad&\xFF\xFE|tail\x01",  // not UTF-8: replaced as the general writer does
+    };
+    for (const std::string& a : cases)
+        for (const std::string& b : {std::string(), std::string("x\ty"), a}) {
+            const PlayerPrefsStoreData data{a, b, "f&0.5" + a};
+            nlohmann::ordered_json j;
+            j["s"] = data.s;
+            j["i"] = data.i;
+            j["f"] = data.f;
+            EXPECT_EQ(DLC::SaveText(data),
+                      j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace))
+                << "member text: " << a;
+        }
 }
 
 // Comma as the decimal mark for any stream made after this point.
