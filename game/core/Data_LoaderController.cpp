@@ -500,33 +500,17 @@ std::string Data_LoaderController::SaveText(const PlayerPrefsStoreData& data) {
             if (c >= 0x20 && c != '"' && c != '\\') continue;
             out.append(m, plain, at - plain);
             plain = at + 1;
-            switch (c) {
-                case '"':
-                    out += "\\\"";
-                    break;
-                case '\\':
-                    out += "\\\\";
-                    break;
-                case '\b':
-                    out += "\\b";
-                    break;
-                case '\f':
-                    out += "\\f";
-                    break;
-                case '\n':
-                    out += "\\n";
-                    break;
-                case '\r':
-                    out += "\\r";
-                    break;
-                case '\t':
-                    out += "\\t";
-                    break;
-                default: {
-                    constexpr char kHex[] = "0123456789abcdef";
-                    const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
-                    out.append(u, sizeof u);
-                }
+            // The writer's two-character escapes; other control bytes are written as \u00XX.
+            constexpr std::string_view kFrom = "\"\\\b\f\n\r\t", kTo = "\"\\bfnrt";
+            const std::size_t shortAt = kFrom.find(static_cast<char>(c));
+            const char shortForm = shortAt == std::string_view::npos ? 0 : kTo[shortAt];
+            if (shortForm) {
+                const char e[] = {'\\', shortForm};
+                out.append(e, sizeof e);
+            } else {
+                constexpr char kHex[] = "0123456789abcdef";
+                const char u[] = {'\\', 'u', '0', '0', kHex[c >> 4], kHex[c & 0xf]};
+                out.append(u, sizeof u);
             }
         }
         out.append(m, plain);

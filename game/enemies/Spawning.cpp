@@ -210,7 +210,7 @@ void EnemySpawner::Update() {
     };
     // Most frames no projectile has newly struck the mage; the search in scene order (the order
     // of the notes) is for the frames where one has.
-    if (!Engine::AnyAttached<Projectile>(fresh)) return;
+    if (!Projectile::AnyInMemory(fresh)) return;
     for (Projectile* p : Engine::Current().FindObjectsOfType<Projectile>()) {
         if (!fresh(*p)) continue;
         noted_.emplace_back(p);

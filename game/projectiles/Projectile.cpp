@@ -1,5 +1,7 @@
 #include "game/projectiles/Projectile.h"
 
+#include <algorithm>
+
 #include "engine/physics/Physics2D.h"
 #include "game/core/ExtensionMethods.h"
 #include "game/core/TimeManager.h"
@@ -10,6 +12,25 @@
 #include "game/projectiles/ProjectileFx.h"
 
 namespace qm {
+
+namespace {
+// Never destroyed: projectiles owned by statics may outlive any static list.
+std::vector<ProjectileListing*>& Listing() {
+    static auto* all = new std::vector<ProjectileListing*>();
+    return *all;
+}
+}  // namespace
+
+ProjectileListing::ProjectileListing() { Listing().push_back(this); }
+ProjectileListing::ProjectileListing(const ProjectileListing&) { Listing().push_back(this); }
+ProjectileListing::~ProjectileListing() {
+    auto& all = Listing();
+    if (auto it = std::find(all.begin(), all.end(), this); it != all.end()) {
+        *it = all.back();
+        all.pop_back();
+    }
+}
+const std::vector<ProjectileListing*>& ProjectileListing::Listed() { return Listing(); }
 
 void Projectile::SetDatabaseItem(const ProjectileItem& item) {
     DatabaseItem = std::make_shared<const ProjectileItem>(item);

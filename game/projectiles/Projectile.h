@@ -9,6 +9,7 @@
 // (layer 1), enemy defence objects (layer 12), a force shield, or its originator.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/core/Component.h"
 #include "engine/core/GameObject.h"
@@ -33,9 +34,28 @@ public:
     ProjectileEvent& operator=(const ProjectileEvent&) { return *this; }
 };
 
-class Projectile : public Component {
+/// Lists every projectile in memory from its construction to its destruction (copies too).
+class ProjectileListing {
+protected:
+    ProjectileListing();
+    ProjectileListing(const ProjectileListing&);
+    ProjectileListing& operator=(const ProjectileListing&) { return *this; }
+    ~ProjectileListing();
+    static const std::vector<ProjectileListing*>& Listed();
+};
+
+class Projectile : public Component, private ProjectileListing {
 public:
     QM_COMPONENT(Projectile)
+
+    /// True when some projectile in memory (templates and inactive ones included) passes the
+    /// test, in no particular order: the cheap screen before a search in scene order.
+    template <class Pred>
+    static bool AnyInMemory(Pred&& pred) {
+        for (ProjectileListing* l : Listed())
+            if (pred(*static_cast<Projectile*>(l))) return true;
+        return false;
+    }
 
     // Copied from the catalogue item by Init.
     float Damage = 0;

@@ -562,5 +562,23 @@ TEST_F(ArrowTest, AnArrowMeetingABallIsKnockedAsideAndTheGroundDropsIt) {
     EXPECT_TRUE(g >= 0.8f && g <= 1.2f) << g;
 }
 
+// The screen that spares the battle its per-frame search: every projectile in memory, a copy
+// and an inactive one included, is seen until it is destroyed.
+TEST_F(ProjectileTest, EveryProjectileInMemoryIsSeenUntilDestroyed) {
+    auto seen = [](const Projectile* p) {
+        return Projectile::AnyInMemory([p](Projectile& q) { return &q == p; });
+    };
+    TestBolt* bolt = Bolt({0, 0});
+    GameObject* copy = Instantiate(*bolt->gameObject());
+    copy->SetActive(false);
+    auto* copied = copy->GetComponent<TestBolt>();
+    EXPECT_TRUE(seen(bolt));
+    EXPECT_TRUE(seen(copied));
+    Destroy(copy);
+    engine->RunFrames(1);
+    EXPECT_TRUE(seen(bolt));
+    EXPECT_FALSE(seen(copied));
+}
+
 }  // namespace
 }  // namespace qm::test
