@@ -1,5 +1,6 @@
 #include "game/core/Data_LoaderController.h"
 
+#include <array>
 #include <charconv>
 #include <climits>
 #include <optional>
@@ -481,15 +482,14 @@ void Data_LoaderController::LoadData() {
 std::string Data_LoaderController::SaveText(const PlayerPrefsStoreData& data) {
     // A battle saves on every kill: the text is written directly, not through a JSON tree.
     // Non-ASCII bytes take the general writer, which also replaces invalid UTF-8.
+    static constexpr auto kPlain = [] {
+        std::array<bool, 256> plain{};
+        for (int c = 0x20; c < 0x80; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+        return plain;
+    }();
     const std::string_view members[] = {data.s, data.i, data.f};
-    std::size_t size = 20;
-    for (std::string_view m : members) {
-        for (unsigned char c : m)
-            if (c >= 0x80) return ToJson(data);
-        size += m.size();
-    }
     std::string out;
-    out.reserve(size + size / 8);
+    out.reserve(data.s.size() + data.i.size() + data.f.size() + 64);
     constexpr std::string_view kNames[] = {"{\"s\":\"", "\",\"i\":\"", "\",\"f\":\""};
     for (int k = 0; k < 3; ++k) {
         out += kNames[k];
@@ -497,15 +497,15 @@ std::string Data_LoaderController::SaveText(const PlayerPrefsStoreData& data) {
         std::size_t plain = 0;  // start of the run not yet copied
         for (std::size_t at = 0; at < m.size(); ++at) {
             const auto c = static_cast<unsigned char>(m[at]);
-            if (c >= 0x20 && c != '"' && c != '\\') continue;
+            if (kPlain[c]) continue;
+            if (c >= 0x80) return ToJson(data);
             out.append(m, plain, at - plain);
             plain = at + 1;
             // The writer's two-character escapes; other control bytes are written as \u00XX.
             constexpr std::string_view kFrom = "\"\\\b\f\n\r\t", kTo = "\"\\bfnrt";
             const std::size_t shortAt = kFrom.find(static_cast<char>(c));
-            const char shortForm = shortAt == std::string_view::npos ? 0 : kTo[shortAt];
-            if (shortForm) {
-                const char e[] = {'\\', shortForm};
+            if (shortAt != std::string_view::npos) {
+                const char e[] = {'\\', kTo[shortAt]};
                 out.append(e, sizeof e);
             } else {
                 constexpr char kHex[] = "0123456789abcdef";
