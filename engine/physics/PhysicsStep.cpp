@@ -263,11 +263,11 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         // While its shapes hold, a body needs only its place: its own level is composed in full
         // only when a child asks for it.
         const Transform& t = rb.transform();
+        const int bodyLayer = ClampLayer(rb.gameObject()->layer);
         const Transform* parent = t.parent();
         WorldPose placed;
         PlaceBelow(parent ? &stepPoses.Get(*parent) : nullptr, t, placed);
-        const bool placedOnly = placed.depth < detail::kMaxPoseChain &&
-                                ShapesCurrent(rb, placed, ClampLayer(rb.gameObject()->layer));
+        const bool placedOnly = placed.depth < detail::kMaxPoseChain && ShapesCurrent(rb, placed, bodyLayer);
         const WorldPose& pose = placedOnly ? placed : stepPoses.Get(t);
         if (rt.depth != pose.depth) {
             rt.depth = pose.depth;
@@ -275,7 +275,14 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         }
         const bool enabled = b->IsEnabled();
         const b2BodyType type = b->GetType();
-        CheckColliders(rb, pose, enabled && type != b2_dynamicBody);
+        const bool gather = enabled && type != b2_dynamicBody;
+        if (placedOnly) {
+            if (gather && rt.shapesHaveTrigger)
+                for (Collider2D* c : rt.colliders)
+                    if (c->isTrigger()) stepTriggers.push_back(c);
+        } else {
+            CheckColliders(rb, pose, gather);
+        }
 
         Vec2 pos = pose.pos();
         bool moved = PoseMoved(pos, pose.rot, rt.lastPos, rt.lastRot);

@@ -79,7 +79,8 @@ uint32_t Bits(float f) {
 }
 }  // namespace
 
-PoseCache::PoseCache() = default;
+// A generation of its own from the start: a transform never seen (tag 0) finds no entry.
+PoseCache::PoseCache() { Clear(); }
 PoseCache::~PoseCache() = default;
 
 void PoseCache::Clear() {
@@ -91,28 +92,24 @@ void PoseCache::Clear() {
 }
 
 void PoseCache::Begin() {
-    if (generation_ == 0 || ++begins_ >= kBeginsPerClear) Clear();
+    if (++begins_ >= kBeginsPerClear) Clear();
     ++check_;
     deep_.clear();
     moves_.clear();
 }
 
-PoseCache::Entry* PoseCache::Find(const Transform& t) {
-    const uint64_t tag = t.poseSlot_.tag;
-    if (static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
-    const auto i = static_cast<uint32_t>(tag);
-    return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
-}
-
 void PoseCache::Prefetch(const Transform& t) const {
-    const uint64_t tag = t.poseSlot_.tag;
-    if (static_cast<uint32_t>(tag >> 32) != generation_) return;
-    const auto i = static_cast<uint32_t>(tag);
-    const char* e = reinterpret_cast<const char*>(&blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)]);
-    __builtin_prefetch(e);
-    __builtin_prefetch(e + 64);
-    // The walk goes on to the parent when this level changed.
-    if (t.parent_) __builtin_prefetch(&t.parent_->transform());
+    if (const Entry* e = Find(t)) {
+        __builtin_prefetch(e);
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+    }
+    // A body without an entry of its own is placed from its parent's.
+    if (!t.parent_) return;
+    const Transform& parent = t.parent_->transform();
+    if (const Entry* e = Find(parent)) {
+        __builtin_prefetch(e);
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+    }
 }
 
 PoseCache::Entry& PoseCache::Add(const Transform& t) {
@@ -140,8 +137,7 @@ bool PoseCache::Current(const Entry& e) const {
     return true;
 }
 
-const WorldPose& PoseCache::Get(const Transform& t) {
-    if (generation_ == 0) Begin();
+const WorldPose& PoseCache::Walk(const Transform& t) {
     // Up to the first level found current since the last Begin and not below a level moved since.
     Entry* chain[kMaxChain];
     int n = 0;

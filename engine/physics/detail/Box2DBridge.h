@@ -59,7 +59,14 @@ public:
     /// when next asked for.
     void Moved(const Transform& t);
     /// The world pose of `t`; the reference holds until the next Clear or Begin.
-    const WorldPose& Get(const Transform& t);
+    const WorldPose& Get(const Transform& t) {
+        // Most asks find the level checked already in this step, with nothing moved since.
+        if (const Entry* e = Find(t); e && e->checked == check_ && e->movesSeen == moves_.size())
+            return e->pose;
+        return Walk(t);
+    }
+    /// Whether `t` has an entry: some walk passed through it, so a level below it asks for it.
+    bool Kept(const Transform& t) const { return Find(t) != nullptr; }
     /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
     void Prefetch(const Transform& t) const;
 
@@ -75,13 +82,19 @@ private:
         WorldPose pose;
     };
     static constexpr uint32_t kBlockBits = 8;
-    Entry* Find(const Transform& t);
+    Entry* Find(const Transform& t) const {
+        const uint64_t tag = t.poseSlot_.tag;
+        if (static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
+        const auto i = static_cast<uint32_t>(tag);
+        return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
+    }
+    const WorldPose& Walk(const Transform& t);
     Entry& Add(const Transform& t);
     bool Current(const Entry& e) const;
     // Blocks, so that entries stay put while more are added.
     std::vector<std::unique_ptr<Entry[]>> blocks_;
     uint32_t count_ = 0;
-    uint32_t generation_ = 0;  // 0: nothing kept yet
+    uint32_t generation_ = 0;
     uint32_t check_ = 1;
     uint64_t stamps_ = 0;  // never restarts, so a stamp kept elsewhere never matches a new pose
     uint32_t begins_ = 0;
