@@ -99,17 +99,12 @@ void PoseCache::Begin() {
 }
 
 void PoseCache::Prefetch(const Transform& t) const {
-    if (const Entry* e = Find(t)) {
-        __builtin_prefetch(e);
-        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
-    }
-    // A body without an entry of its own is placed from its parent's.
-    if (!t.parent_) return;
-    const Transform& parent = t.parent_->transform();
-    if (const Entry* e = Find(parent)) {
-        __builtin_prefetch(e);
-        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
-    }
+    const Entry* e = Find(t);
+    if (!e) return;
+    __builtin_prefetch(e);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+    // The walk goes on to the parent when this level changed.
+    if (t.parent_) __builtin_prefetch(&t.parent_->transform());
 }
 
 PoseCache::Entry& PoseCache::Add(const Transform& t) {
@@ -137,7 +132,49 @@ bool PoseCache::Current(const Entry& e) const {
     return true;
 }
 
+// One level below `above` (null: a root), whose parent transform is `xp`: kept while it is as it
+// was made, made again otherwise.
+inline __attribute__((always_inline)) void PoseCache::Settle(Entry& e, const Entry* above,
+                                                             const Transform* xp) {
+    const Transform& x = *e.self;
+    const uint64_t parentStamp = above ? above->pose.stamp : 0;
+    // Found current since Begin, the local values still hold: only a moved level changes them.
+    const bool current = e.pose.stamp != 0 && e.parentStamp == parentStamp && e.parent == xp &&
+                         (e.checked == check_ ||
+                          // The turn first: it is what animation changes most.
+                          (e.local[0] == Bits(x.localRotation) && e.local[1] == Bits(x.localPosition.x) &&
+                           e.local[2] == Bits(x.localPosition.y) && e.local[3] == Bits(x.localScale.x) &&
+                           e.local[4] == Bits(x.localScale.y)));
+    if (!current) {
+        if (above) {
+            ExtendInto(above->pose, x, e.pose);
+        } else {
+            e.pose = RootPose(x);
+        }
+        e.parent = xp;
+        e.local[0] = Bits(x.localRotation);
+        e.local[1] = Bits(x.localPosition.x);
+        e.local[2] = Bits(x.localPosition.y);
+        e.local[3] = Bits(x.localScale.x);
+        e.local[4] = Bits(x.localScale.y);
+        e.pose.stamp = ++stamps_;
+        e.parentStamp = parentStamp;
+    }
+    e.checked = check_;
+    e.movesSeen = static_cast<uint32_t>(moves_.size());
+}
+
 const WorldPose& PoseCache::Walk(const Transform& t) {
+    // The usual ask: a kept level whose parent was checked already in this step, nothing moved since.
+    if (Entry* e = Find(t); e && t.parent_) {
+        if (Current(*e)) return e->pose;
+        const Transform& parent = t.parent_->transform();
+        const Entry* up = Find(parent);
+        if (up && Current(*up) && up->pose.depth + 1 < kMaxChain) {
+            Settle(*e, up, &parent);
+            return e->pose;
+        }
+    }
     // Up to the first level found current since the last Begin and not below a level moved since.
     Entry* chain[kMaxChain];
     int n = 0;
@@ -157,35 +194,9 @@ const WorldPose& PoseCache::Walk(const Transform& t) {
     // Down again: keep each level that is as it was, make the others.
     const Transform* xp = p;
     for (int i = n - 1; i >= 0; --i) {
-        Entry& e = *chain[i];
-        const Transform& x = *e.self;
-        const uint64_t parentStamp = above ? above->pose.stamp : 0;
-        // Found current since Begin, the local values still hold: only a moved level changes them.
-        const bool current = e.pose.stamp != 0 && e.parentStamp == parentStamp && e.parent == xp &&
-                             (e.checked == check_ ||
-                              // The turn first: it is what animation changes most.
-                              (e.local[0] == Bits(x.localRotation) && e.local[1] == Bits(x.localPosition.x) &&
-                               e.local[2] == Bits(x.localPosition.y) && e.local[3] == Bits(x.localScale.x) &&
-                               e.local[4] == Bits(x.localScale.y)));
-        if (!current) {
-            if (above) {
-                ExtendInto(above->pose, x, e.pose);
-            } else {
-                e.pose = RootPose(x);
-            }
-            e.parent = xp;
-            e.local[0] = Bits(x.localRotation);
-            e.local[1] = Bits(x.localPosition.x);
-            e.local[2] = Bits(x.localPosition.y);
-            e.local[3] = Bits(x.localScale.x);
-            e.local[4] = Bits(x.localScale.y);
-            e.pose.stamp = ++stamps_;
-            e.parentStamp = parentStamp;
-        }
-        e.checked = check_;
-        e.movesSeen = static_cast<uint32_t>(moves_.size());
-        above = &e;
-        xp = &x;
+        Settle(*chain[i], above, xp);
+        above = chain[i];
+        xp = chain[i]->self;
     }
     return above->pose;
 }

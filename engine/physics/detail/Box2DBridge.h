@@ -65,8 +65,6 @@ public:
             return e->pose;
         return Walk(t);
     }
-    /// Whether `t` has an entry: some walk passed through it, so a level below it asks for it.
-    bool Kept(const Transform& t) const { return Find(t) != nullptr; }
     /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
     void Prefetch(const Transform& t) const;
 
@@ -89,6 +87,7 @@ private:
         return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
     }
     const WorldPose& Walk(const Transform& t);
+    void Settle(Entry& e, const Entry* above, const Transform* xp);
     Entry& Add(const Transform& t);
     bool Current(const Entry& e) const;
     // Blocks, so that entries stay put while more are added.
