@@ -65,6 +65,10 @@ public:
             return e->pose;
         return Walk(t);
     }
+    /// Transform::parent() without the call.
+    static const Transform* ParentOf(const Transform& t) {
+        return t.parent_ ? &t.parent_->transform() : nullptr;
+    }
     /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
     void Prefetch(const Transform& t) const;
 
@@ -240,7 +244,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     void RetryPendingJoints();
 
     // ---- stepping
-    void PrefetchBodies(size_t i, bool poses);
+    void PrefetchBodies(size_t i);
     void PreStep(float dt);
     void PostStep(float dt);
     void DetectNonDynamicTriggers();
