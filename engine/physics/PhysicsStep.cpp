@@ -231,7 +231,7 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
 
 // Between steps the game runs and pushes the bodies' data out of the cache; each body's
 // objects are loaded a few bodies ahead, in the order each one's address becomes known.
-void PhysicsWorld::Impl::PrefetchBodies(size_t i) {
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::PrefetchBodies(size_t i) {
     const size_t n = bodies.size();
     if (i + 4 < n) {
         __builtin_prefetch(bodies[i + 4]);
