@@ -321,6 +321,9 @@ void BM_SideBySide(benchmark::State& state) {
     // Box2D's own time inside each world's step: equal loads, whatever the layer costs.
     state.counters["engine_b2step_us"] = engineBox2d * 1000.0 / n;
     state.counters["bare_b2step_us"] = bareBox2d * 1000.0 / n;
+    // Everything in the frame but Box2D's step: mostly the layer's own time around it, with the
+    // frame's upkeep and the little the figures' updates take.
+    state.counters["frame_but_b2step_us"] = engineNs / n / 1000.0 - engineBox2d * 1000.0 / n;
     state.counters["engine_contacts"] = static_cast<double>(PhysicsWorld::Current().contactCount());
     state.counters["bare_contacts"] = static_cast<double>(b.world.GetContactCount());
     g_redropPerFrame = 4;

@@ -231,7 +231,7 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
 
 // Between steps the game runs and pushes the bodies' data out of the cache; each body's
 // objects are loaded a few bodies ahead, in the order each one's address becomes known.
-void PhysicsWorld::Impl::PrefetchBodies(size_t i, bool poses) {
+inline __attribute__((always_inline)) void PhysicsWorld::Impl::PrefetchBodies(size_t i) {
     const size_t n = bodies.size();
     if (i + 4 < n) {
         __builtin_prefetch(bodies[i + 4]);
@@ -243,7 +243,7 @@ void PhysicsWorld::Impl::PrefetchBodies(size_t i, bool poses) {
         __builtin_prefetch(reinterpret_cast<const char*>(rb->rt_.body) + 64);
         __builtin_prefetch(&rb->gameObject()->transform());
     }
-    if (poses && i + 1 < n) stepPoses.Prefetch(bodies[i + 1]->gameObject()->transform());
+    if (i + 1 < n) stepPoses.Prefetch(bodies[i + 1]->gameObject()->transform());
 }
 
 void PhysicsWorld::Impl::PreStep(float dt) {
@@ -255,19 +255,19 @@ void PhysicsWorld::Impl::PreStep(float dt) {
     stepTriggers.clear();
     stepContinuous.clear();
 
+    WorldPose placed;  // a body's place while its shapes hold (the linear part is never read)
     for (size_t i = 0; i < bodies.size(); ++i) {
-        PrefetchBodies(i, true);
+        PrefetchBodies(i);
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
         // While its shapes hold, a body needs only its place: its own level is composed in full
         // only when a child asks for it.
         const Transform& t = rb.transform();
-        const Transform* parent = t.parent();
-        WorldPose placed;
+        const int bodyLayer = ClampLayer(rb.gameObject()->layer);
+        const Transform* parent = detail::PoseCache::ParentOf(t);
         PlaceBelow(parent ? &stepPoses.Get(*parent) : nullptr, t, placed);
-        const bool placedOnly = placed.depth < detail::kMaxPoseChain &&
-                                ShapesCurrent(rb, placed, ClampLayer(rb.gameObject()->layer));
+        const bool placedOnly = placed.depth < detail::kMaxPoseChain && ShapesCurrent(rb, placed, bodyLayer);
         const WorldPose& pose = placedOnly ? placed : stepPoses.Get(t);
         if (rt.depth != pose.depth) {
             rt.depth = pose.depth;
@@ -275,7 +275,14 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         }
         const bool enabled = b->IsEnabled();
         const b2BodyType type = b->GetType();
-        CheckColliders(rb, pose, enabled && type != b2_dynamicBody);
+        const bool gather = enabled && type != b2_dynamicBody;
+        if (placedOnly) {
+            if (gather && rt.shapesHaveTrigger)
+                for (Collider2D* c : rt.colliders)
+                    if (c->isTrigger()) stepTriggers.push_back(c);
+        } else {
+            CheckColliders(rb, pose, gather);
+        }
 
         Vec2 pos = pose.pos();
         bool moved = PoseMoved(pos, pose.rot, rt.lastPos, rt.lastRot);
@@ -369,8 +376,8 @@ void PhysicsWorld::Impl::PreStep(float dt) {
 // ------------------------------------------------------------ after the step
 
 void PhysicsWorld::Impl::PostStep(float dt) {
+    // Box2D has just touched every body, and the pass before the step the rest of their data.
     for (size_t i = 0; i < bodies.size(); ++i) {
-        PrefetchBodies(i, false);
         Rigidbody2D& rb = *bodies[i];
         auto& rt = rb.rt_;
         b2Body* b = rt.body;
@@ -393,7 +400,7 @@ void PhysicsWorld::Impl::PostStep(float dt) {
         float rot = b->GetAngle() * kRad2Deg;
         if (pos == rt.lastPos && std::fabs(detail::Wrap180(rot - rt.lastRot)) < 1e-6f) continue;
         Transform& t = rb.transform();
-        if (const Transform* parent = t.parent())
+        if (const Transform* parent = detail::PoseCache::ParentOf(t))
             detail::WritePose(t, stepPoses.Get(*parent), pos, rot);
         else
             detail::WritePose(t, pos, rot);

@@ -79,7 +79,8 @@ uint32_t Bits(float f) {
 }
 }  // namespace
 
-PoseCache::PoseCache() = default;
+// A generation of its own from the start: a transform never seen (tag 0) finds no entry.
+PoseCache::PoseCache() { Clear(); }
 PoseCache::~PoseCache() = default;
 
 void PoseCache::Clear() {
@@ -91,26 +92,17 @@ void PoseCache::Clear() {
 }
 
 void PoseCache::Begin() {
-    if (generation_ == 0 || ++begins_ >= kBeginsPerClear) Clear();
+    if (++begins_ >= kBeginsPerClear) Clear();
     ++check_;
     deep_.clear();
     moves_.clear();
 }
 
-PoseCache::Entry* PoseCache::Find(const Transform& t) {
-    const uint64_t tag = t.poseSlot_.tag;
-    if (static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
-    const auto i = static_cast<uint32_t>(tag);
-    return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
-}
-
 void PoseCache::Prefetch(const Transform& t) const {
-    const uint64_t tag = t.poseSlot_.tag;
-    if (static_cast<uint32_t>(tag >> 32) != generation_) return;
-    const auto i = static_cast<uint32_t>(tag);
-    const char* e = reinterpret_cast<const char*>(&blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)]);
+    const Entry* e = Find(t);
+    if (!e) return;
     __builtin_prefetch(e);
-    __builtin_prefetch(e + 64);
+    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
     // The walk goes on to the parent when this level changed.
     if (t.parent_) __builtin_prefetch(&t.parent_->transform());
 }
@@ -140,8 +132,49 @@ bool PoseCache::Current(const Entry& e) const {
     return true;
 }
 
-const WorldPose& PoseCache::Get(const Transform& t) {
-    if (generation_ == 0) Begin();
+// One level below `above` (null: a root), whose parent transform is `xp`: kept while it is as it
+// was made, made again otherwise.
+inline __attribute__((always_inline)) void PoseCache::Settle(Entry& e, const Entry* above,
+                                                             const Transform* xp) {
+    const Transform& x = *e.self;
+    const uint64_t parentStamp = above ? above->pose.stamp : 0;
+    // Found current since Begin, the local values still hold: only a moved level changes them.
+    const bool current = e.pose.stamp != 0 && e.parentStamp == parentStamp && e.parent == xp &&
+                         (e.checked == check_ ||
+                          // The turn first: it is what animation changes most.
+                          (e.local[0] == Bits(x.localRotation) && e.local[1] == Bits(x.localPosition.x) &&
+                           e.local[2] == Bits(x.localPosition.y) && e.local[3] == Bits(x.localScale.x) &&
+                           e.local[4] == Bits(x.localScale.y)));
+    if (!current) {
+        if (above) {
+            ExtendInto(above->pose, x, e.pose);
+        } else {
+            e.pose = RootPose(x);
+        }
+        e.parent = xp;
+        e.local[0] = Bits(x.localRotation);
+        e.local[1] = Bits(x.localPosition.x);
+        e.local[2] = Bits(x.localPosition.y);
+        e.local[3] = Bits(x.localScale.x);
+        e.local[4] = Bits(x.localScale.y);
+        e.pose.stamp = ++stamps_;
+        e.parentStamp = parentStamp;
+    }
+    e.checked = check_;
+    e.movesSeen = static_cast<uint32_t>(moves_.size());
+}
+
+const WorldPose& PoseCache::Walk(const Transform& t) {
+    // The usual ask: a kept level whose parent was checked already in this step, nothing moved since.
+    if (Entry* e = Find(t); e && t.parent_) {
+        if (Current(*e)) return e->pose;
+        const Transform& parent = t.parent_->transform();
+        const Entry* up = Find(parent);
+        if (up && Current(*up) && up->pose.depth + 1 < kMaxChain) {
+            Settle(*e, up, &parent);
+            return e->pose;
+        }
+    }
     // Up to the first level found current since the last Begin and not below a level moved since.
     Entry* chain[kMaxChain];
     int n = 0;
@@ -161,35 +194,9 @@ const WorldPose& PoseCache::Get(const Transform& t) {
     // Down again: keep each level that is as it was, make the others.
     const Transform* xp = p;
     for (int i = n - 1; i >= 0; --i) {
-        Entry& e = *chain[i];
-        const Transform& x = *e.self;
-        const uint64_t parentStamp = above ? above->pose.stamp : 0;
-        // Found current since Begin, the local values still hold: only a moved level changes them.
-        const bool current = e.pose.stamp != 0 && e.parentStamp == parentStamp && e.parent == xp &&
-                             (e.checked == check_ ||
-                              // The turn first: it is what animation changes most.
-                              (e.local[0] == Bits(x.localRotation) && e.local[1] == Bits(x.localPosition.x) &&
-                               e.local[2] == Bits(x.localPosition.y) && e.local[3] == Bits(x.localScale.x) &&
-                               e.local[4] == Bits(x.localScale.y)));
-        if (!current) {
-            if (above) {
-                ExtendInto(above->pose, x, e.pose);
-            } else {
-                e.pose = RootPose(x);
-            }
-            e.parent = xp;
-            e.local[0] = Bits(x.localRotation);
-            e.local[1] = Bits(x.localPosition.x);
-            e.local[2] = Bits(x.localPosition.y);
-            e.local[3] = Bits(x.localScale.x);
-            e.local[4] = Bits(x.localScale.y);
-            e.pose.stamp = ++stamps_;
-            e.parentStamp = parentStamp;
-        }
-        e.checked = check_;
-        e.movesSeen = static_cast<uint32_t>(moves_.size());
-        above = &e;
-        xp = &x;
+        Settle(*chain[i], above, xp);
+        above = chain[i];
+        xp = chain[i]->self;
     }
     return above->pose;
 }

@@ -59,7 +59,16 @@ public:
     /// when next asked for.
     void Moved(const Transform& t);
     /// The world pose of `t`; the reference holds until the next Clear or Begin.
-    const WorldPose& Get(const Transform& t);
+    const WorldPose& Get(const Transform& t) {
+        // Most asks find the level checked already in this step, with nothing moved since.
+        if (const Entry* e = Find(t); e && e->checked == check_ && e->movesSeen == moves_.size())
+            return e->pose;
+        return Walk(t);
+    }
+    /// Transform::parent() without the call.
+    static const Transform* ParentOf(const Transform& t) {
+        return t.parent_ ? &t.parent_->transform() : nullptr;
+    }
     /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
     void Prefetch(const Transform& t) const;
 
@@ -75,13 +84,20 @@ private:
         WorldPose pose;
     };
     static constexpr uint32_t kBlockBits = 8;
-    Entry* Find(const Transform& t);
+    Entry* Find(const Transform& t) const {
+        const uint64_t tag = t.poseSlot_.tag;
+        if (static_cast<uint32_t>(tag >> 32) != generation_) return nullptr;
+        const auto i = static_cast<uint32_t>(tag);
+        return &blocks_[i >> kBlockBits][i & ((1u << kBlockBits) - 1)];
+    }
+    const WorldPose& Walk(const Transform& t);
+    void Settle(Entry& e, const Entry* above, const Transform* xp);
     Entry& Add(const Transform& t);
     bool Current(const Entry& e) const;
     // Blocks, so that entries stay put while more are added.
     std::vector<std::unique_ptr<Entry[]>> blocks_;
     uint32_t count_ = 0;
-    uint32_t generation_ = 0;  // 0: nothing kept yet
+    uint32_t generation_ = 0;
     uint32_t check_ = 1;
     uint64_t stamps_ = 0;  // never restarts, so a stamp kept elsewhere never matches a new pose
     uint32_t begins_ = 0;
@@ -228,7 +244,7 @@ struct PhysicsWorld::Impl final : b2ContactListener, b2ContactFilter, b2Destruct
     void RetryPendingJoints();
 
     // ---- stepping
-    void PrefetchBodies(size_t i, bool poses);
+    void PrefetchBodies(size_t i);
     void PreStep(float dt);
     void PostStep(float dt);
     void DetectNonDynamicTriggers();

@@ -116,3 +116,33 @@ TEST_F(PhysicsTest, PosesOfVeryDeepTreesMatchAFreshWalk) {
         chain[10]->localRotation += 1;
     }
 }
+
+// The pattern of the writes after a step: each level of a chain is asked for its parent's pose,
+// written, and marked, top down, and the next level asks at once; in between, levels beside the
+// chain and below it are asked in both orders. Every answer follows the writes above it.
+TEST_F(PhysicsTest, LevelsWrittenTopDownWithinAStepAreFollowedByEveryLevelBelow) {
+    Transform* root = &Object("root", {1, 2}, 30)->transform();
+    root->localScale = {-1, 1, 1};
+    std::vector<Transform*> chain{root};
+    for (int i = 0; i < 5; ++i)
+        chain.push_back(&Object("link", {0.4f, 0.1f * i}, 12.5f * i, chain.back())->transform());
+    Transform* side = &Object("side", {0, -1}, 70, chain[2])->transform();
+    detail::PoseCache cache;
+    for (int step = 0; step < 3; ++step) {
+        cache.Begin();
+        // Before the step: the deepest first, then the rest from the top.
+        ExpectSamePose(cache.Get(*chain.back()), detail::PoseOf(*chain.back()), "deepest");
+        for (Transform* t : chain) ExpectSamePose(cache.Get(*t), detail::PoseOf(*t), "before");
+        for (size_t i = 1; i < chain.size(); ++i) {
+            const detail::WorldPose parent = cache.Get(*chain[i - 1]);
+            ExpectSamePose(parent, detail::PoseOf(*chain[i - 1]), "parent of a written level");
+            chain[i]->localRotation += 7.0f + step;
+            chain[i]->localPosition.x += 0.05f;
+            cache.Moved(*chain[i]);
+            ExpectSamePose(cache.Get(*side), detail::PoseOf(*side), "beside");
+        }
+        for (size_t i = chain.size(); i-- > 0;)
+            ExpectSamePose(cache.Get(*chain[i]), detail::PoseOf(*chain[i]), "after, from below");
+        ExpectSamePose(cache.Get(*side), detail::PoseOf(*side), "beside, after");
+    }
+}
