@@ -45,6 +45,15 @@ public:
 
     /// Runs layout and placement of every canvas now (what drawing does each frame).
     static void ForceUpdateCanvases();
+
+private:
+    // The last scaleFactor and what it was computed from: every raycast places every root canvas.
+    struct ScaleMemo {
+        int w = -1, h = -1;
+        Vec2 reference;
+        float match = 0, factor = 1;
+    };
+    mutable ScaleMemo scaleMemo_;
 };
 
 /// Fades, disables or lets taps through a whole subtree.
@@ -114,8 +123,10 @@ private:
     void DrawNode(GameObject& go, UiWalkState st);
     /// With `layout`, nodes the hit test skips (pending destruction) are still laid out, so the
     /// walk leaves every rectangle as UpdateLayout would.
+    /// `rootChain`: no RectTransform lies above the canvas, so the walk has placed every rectangle a
+    /// graphic's hit test reads and the test can skip placing its chain again.
     void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent, bool layout,
-                     const std::function<void(Graphic&)>& fn);
+                     bool rootChain, const std::function<void(Graphic&)>& fn);
     void RaycastCanvas(Canvas& canvas, Vec2 screen, bool layout, const std::function<void(Graphic&)>& fn);
     Engine& engine_;
     int hook_ = -1;
