@@ -370,13 +370,43 @@ void UiSystem::Draw() {
 namespace {
 // RectTransform::ContainsScreenPoint for a rectangle the walk has just placed, with its ancestors:
 // the same matrix and rectangle, without placing the chain again.
+bool Degenerate(const Affine2& m) { return std::fabs(m.a * m.d - m.b * m.c) < 1e-12f; }
+
 bool HitPlaced(const RectTransform& rt, const Rect& parent, Vec2 screen) {
     const Affine2 m = rt.transform().WorldMatrix();
-    if (std::fabs(m.a * m.d - m.b * m.c) < 1e-12f) return false;
+    if (Degenerate(m)) return false;
     const Vec2 local = m.Inverse().Apply(ScreenToUIWorld(screen));
     return rt.RectIn(parent).Contains(local);
 }
 }  // namespace
+
+void UiSystem::PlanNode(GameObject& go, const UiWalkState& st, RectTransform* rt, const Rect& parent,
+                        bool rootChain) {
+    for (auto& comp : go.components()) {
+        const TypeParts& p = PartsOf(comp.get());
+        if (!(p.kinds & kGraphicPart)) continue;
+        auto* g = PartAt<Graphic>(comp.get(), p.graphic);
+        if (!g->enabled() || !g->raycastTarget) continue;
+        // A hit test of its own could answer differently anywhere: no plan then.
+        if (!rootChain || !(p.kinds & kPlainHitPart)) planning_ = false;
+        PlannedHit h{planCanvas_, g, st.clipped, !rt, st.clip, {}, {}};
+        if (rt) {
+            const Affine2 m = rt->transform().WorldMatrix();
+            h.never = Degenerate(m);
+            if (!h.never) h.toLocal = m.Inverse();
+            h.rect = rt->RectIn(parent);
+        }
+        plan_.push_back(h);
+    }
+}
+
+void UiSystem::ReplayHits(Vec2 screen, const std::function<void(Canvas&, Graphic&)>& fn) const {
+    if (!planReady_) return;
+    const Vec2 world = ScreenToUIWorld(screen);
+    for (const PlannedHit& h : plan_)
+        if ((!h.clipped || h.clip.Contains(screen)) && !h.never && h.rect.Contains(h.toLocal.Apply(world)))
+            fn(*h.canvas, *h.graphic);
+}
 
 void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent, bool layout,
                            bool rootChain, const std::function<void(Graphic&)>& fn) {
@@ -392,6 +422,8 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
     if (parts.layout && parts.layout->enabled()) parts.layout->SetLayout();
     if (parts.kinds & kGroupPart) ApplyGroup(go, st);
     bool inClip = !st.clipped || st.clip.Contains(screen);
+    if (planning_ && (parts.kinds & kGraphicPart) && st.blocksRaycasts)
+        PlanNode(go, st, rt, parent, rootChain);
     if ((parts.kinds & kGraphicPart) && st.blocksRaycasts && inClip) {
         // Hits are gathered before any is reported; a node rarely has more than one graphic.
         Ref<Graphic> few[2];
@@ -442,15 +474,21 @@ void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Gra
 }
 
 void UiSystem::RaycastTopFirst(const std::vector<Canvas*>& sorted, Vec2 screen,
-                               const std::function<void(Canvas&, Graphic&)>& fn) {
+                               const std::function<void(Canvas&, Graphic&)>& fn, bool keepPlan) {
     // The hit walk places every node it passes, so after undrawn frames it doubles as the layout
     // pass instead of following a full one. Canvases do not read each other's rectangles.
     const bool layout = layoutStale_;
     layoutStale_ = false;  // first: the walk itself reads rectangles
+    plan_.clear();
+    planReady_ = false;
+    planning_ = keepPlan;
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         Canvas& c = **it;
+        planCanvas_ = &c;
         RaycastCanvas(c, screen, layout, [&](Graphic& g) { fn(c, g); });
     }
+    planReady_ = planning_;
+    planning_ = false;
 }
 
 }  // namespace qm

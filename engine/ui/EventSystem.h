@@ -146,6 +146,8 @@ public:
         for (auto& r : targets)
             if (Component* c = r.get(); c && c->isActiveAndEnabled())
                 if (T* t = ComponentCast<T>(c)) fn(*t);
+        // Counted once they are done: a raycast made inside a handler predates what it did next.
+        if (!targets.empty()) ++handlerRuns_;
         return !targets.empty();
     }
 
@@ -160,6 +162,11 @@ private:
     Engine& engine_;
     int hook_ = -1;
     std::map<int, PointerEventData> pointers_;
+    // Between two events of one Process call nothing but handlers can change the UI: while none
+    // has run since the last walk, its kept plan answers the next raycast at any point.
+    inline static uint64_t handlerRuns_ = 0;
+    uint64_t planRuns_ = 0;
+    bool processing_ = false, planKept_ = false;
 };
 
 }  // namespace qm
