@@ -51,8 +51,10 @@ std::vector<UiRaycastHit> EventSystem::RaycastAll(Vec2 screen) {
     if (processing_ && planKept_ && planRuns_ == handlerRuns_ && ui->hitPlanReady()) {
         ui->ReplayHits(screen, add);
     } else {
-        ui->RaycastTopFirst(ui->SortedCanvases(), screen, add, processing_);
-        planKept_ = processing_ && ui->hitPlanReady();
+        // Kept only for an event still to come in this Process call.
+        const bool keep = processing_ && moreQueued_;
+        ui->RaycastTopFirst(ui->SortedCanvases(), screen, add, keep);
+        planKept_ = keep && ui->hitPlanReady();
         planRuns_ = handlerRuns_;
     }
     endCanvas();
@@ -231,6 +233,7 @@ void EventSystem::Process() {
         ~Done() { es.processing_ = es.planKept_ = false; }
     } done{*this};
     for (const PointerEvent& ev : events) {
+        moreQueued_ = &ev != &events.back();
         engine_.input.pointerPosition = ev.screen;
         if (ev.phase == PointerPhase::Down) engine_.input.pointerDown = true;
         if (ev.phase == PointerPhase::Up) engine_.input.pointerDown = false;

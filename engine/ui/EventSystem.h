@@ -143,10 +143,12 @@ public:
         std::vector<Ref<Component>> targets;
         for (auto& c : g->components())
             if (c->isActiveAndEnabled() && ComponentCast<T>(c.get())) targets.emplace_back(c.get());
+        // Counted as they start and once they are done: a raycast made inside a handler neither
+        // reuses a walk from before it nor outlives what the handler did afterwards.
+        if (!targets.empty()) ++handlerRuns_;
         for (auto& r : targets)
             if (Component* c = r.get(); c && c->isActiveAndEnabled())
                 if (T* t = ComponentCast<T>(c)) fn(*t);
-        // Counted once they are done: a raycast made inside a handler predates what it did next.
         if (!targets.empty()) ++handlerRuns_;
         return !targets.empty();
     }
@@ -166,7 +168,7 @@ private:
     // has run since the last walk, its kept plan answers the next raycast at any point.
     inline static uint64_t handlerRuns_ = 0;
     uint64_t planRuns_ = 0;
-    bool processing_ = false, planKept_ = false;
+    bool processing_ = false, moreQueued_ = false, planKept_ = false;
 };
 
 }  // namespace qm

@@ -364,16 +364,18 @@ TEST_F(Drags, EachEventSeesTheUiAsItIsNow) {
 // ---------------------------------------------------------------- events queued in one frame
 
 namespace {
-/// Logs hover changes; optionally does something to the UI when pressed.
-struct HoverLog : Component, IPointerEnterHandler, IPointerExitHandler, IPointerDownHandler {
+/// Logs hover changes.
+struct HoverLog : Component, IPointerEnterHandler, IPointerExitHandler {
     QM_COMPONENT(HoverLog)
     std::vector<std::string>* out = nullptr;
-    std::function<void()> onDown;
     void OnPointerEnter(PointerEventData&) override { out->push_back(gameObject()->name + ".enter"); }
     void OnPointerExit(PointerEventData&) override { out->push_back(gameObject()->name + ".exit"); }
-    void OnPointerDown(PointerEventData&) override {
-        if (onDown) onDown();
-    }
+};
+/// Does something to the UI when pressed, and handles nothing else.
+struct PressHook : Component, IPointerDownHandler {
+    QM_COMPONENT(PressHook)
+    std::function<void()> onDown;
+    void OnPointerDown(PointerEventData&) override { onDown(); }
 };
 }  // namespace
 
@@ -451,7 +453,9 @@ TEST_F(OneFrame, AHandlerChangingTheUiIsSeenByTheNextEvent) {
         GameObject* cover = UI::MakeImage(canvas, "cover", "", {100, 100}, {200, 0})->gameObject();
         cover->SetActive(false);
         // The press lands on the zone, whose handler changes the UI before the move is routed.
-        Logged(zone->gameObject())->onDown = [&c, button, cover] { c.change(button, cover); };
+        zone->gameObject()->AddComponent<PressHook>()->onDown = [&c, button, cover] {
+            c.change(button, cover);
+        };
         driver.Down(Screen({-200, 0}));
         driver.Move(Screen({200, 0}));
         engine.Frame();
@@ -461,4 +465,23 @@ TEST_F(OneFrame, AHandlerChangingTheUiIsSeenByTheNextEvent) {
         Destroy(canvas);
         engine.Frame();
     }
+}
+
+TEST_F(OneFrame, RaycastsInsideAndAfterAHandlerSeeWhatItDid) {
+    GameObject* canvas = Canvas();
+    UIImage* zone = UI::FullScreenImage(canvas, "zone", Color(0, 0, 0, 0), true);
+    GameObject* button = UI::MakeImage(canvas, "button", "", {100, 100}, {200, 0})->gameObject();
+    button->SetActive(false);
+    std::string seen;
+    zone->gameObject()->AddComponent<PressHook>()->onDown = [&] {
+        button->SetActive(true);
+        GameObject* top = EventSystem::current().RaycastTop(Screen({200, 0}));
+        seen = top ? top->name : "nothing";
+        button->SetActive(false);
+    };
+    driver.Down(Screen({-200, 0}));
+    driver.Move(Screen({200, 0}));  // an event follows, so the walks before it are kept for it
+    engine.Frame();
+    EXPECT_EQ(seen, "button");
+    EXPECT_EQ(Under(), "zone");
 }
