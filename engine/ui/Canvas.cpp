@@ -368,10 +368,11 @@ void UiSystem::Draw() {
 }
 
 namespace {
-// RectTransform::ContainsScreenPoint for a rectangle the walk has just placed, with its ancestors:
-// the same matrix and rectangle, without placing the chain again.
+// RectTransform::ScreenToLocal's test for a matrix without an inverse.
 bool Degenerate(const Affine2& m) { return std::fabs(m.a * m.d - m.b * m.c) < 1e-12f; }
 
+// RectTransform::ContainsScreenPoint for a rectangle the walk has just placed, with its ancestors:
+// the same matrix and rectangle, without placing the chain again.
 bool HitPlaced(const RectTransform& rt, const Rect& parent, Vec2 screen) {
     const Affine2 m = rt.transform().WorldMatrix();
     if (Degenerate(m)) return false;
