@@ -10,6 +10,8 @@ RenderWorld::RenderWorld(Engine& e) : engine_(e) {
     // The overlay is rebuilt by the UI every frame; keep the drawn one for read-back until the next.
     hook_ = e.AddHook(Phase::EndOfFrame, 1000, [this](float) {
         cur_ ^= 1;
+        if (!handedOut_[cur_]) return;
+        handedOut_[cur_] = false;
         lists_[cur_].Clear();
     });
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <typeinfo>
 
 #include "engine/render/RenderSystem.h"
 #include "engine/render/ScreenDraw.h"
@@ -17,12 +18,18 @@ float Canvas::scaleFactor() const {
     if (scaleMode == ScaleMode::ConstantPixelSize) return constantScaleFactor > 0 ? constantScaleFactor : 1;
     Engine* e = Engine::CurrentOrNull();
     if (!e || referenceResolution.x <= 0 || referenceResolution.y <= 0) return 1;
-    float w = static_cast<float>(e->screenWidth()), h = static_cast<float>(e->screenHeight());
+    const int sw = e->screenWidth(), sh = e->screenHeight();
+    ScaleMemo& m = scaleMemo_;
+    if (sw == m.w && sh == m.h && referenceResolution == m.reference && matchWidthOrHeight == m.match)
+        return m.factor;
+    float w = static_cast<float>(sw), h = static_cast<float>(sh);
     if (w <= 0 || h <= 0) return 1;
     // Blending in log space keeps 2x wider and 2x taller symmetric around the reference.
     float lw = std::log2(w / referenceResolution.x);
     float lh = std::log2(h / referenceResolution.y);
-    return std::exp2(Lerp(lw, lh, Clamp01(matchWidthOrHeight)));
+    m = {sw, sh, referenceResolution, matchWidthOrHeight,
+         std::exp2(Lerp(lw, lh, Clamp01(matchWidthOrHeight)))};
+    return m.factor;
 }
 
 bool Canvas::isRootCanvas() const {
@@ -137,22 +144,30 @@ std::vector<Canvas*> UiSystem::SortedCanvases() {
     list.clear();
     keys.clear();
     std::erase_if(canvases_, [](const Ref<Canvas>& r) { return !r; });
+    constexpr uint32_t kNoKey = UINT32_MAX;
     for (auto& r : canvases_) {
         Canvas* c = r.get();
         if (!c->isActiveAndEnabled() || !c->isRootCanvas() || c->gameObject()->destroyPending()) continue;
-        const bool persistent = c->gameObject()->scene() == &engine_.persistentScene();
-        const auto k0 = static_cast<uint32_t>(keys.size());
-        AppendHierarchyKey(c->gameObject(), persistent, keys);
-        list.push_back({c, k0, static_cast<uint32_t>(keys.size())});
+        list.push_back({c, kNoKey, kNoKey});
     }
-    auto before = [&keys](const Entry& a, const Entry& b) {
+    // Only canvases of equal sort order are told apart by their place in the hierarchy.
+    auto keyOf = [&](Entry& e) {
+        if (e.key0 != kNoKey) return;
+        const bool persistent = e.c->gameObject()->scene() == &engine_.persistentScene();
+        e.key0 = static_cast<uint32_t>(keys.size());
+        AppendHierarchyKey(e.c->gameObject(), persistent, keys);
+        e.key1 = static_cast<uint32_t>(keys.size());
+    };
+    auto before = [&](Entry& a, Entry& b) {
         if (a.c->sortingOrder != b.c->sortingOrder) return a.c->sortingOrder < b.c->sortingOrder;
+        keyOf(a);
+        keyOf(b);
         return std::lexicographical_compare(keys.begin() + a.key0, keys.begin() + a.key1,
                                             keys.begin() + b.key0, keys.begin() + b.key1);
     };
     // A handful of canvases: a stable insertion sort, with no buffer to allocate.
     for (size_t i = 1; i < list.size(); ++i) {
-        const Entry e = list[i];
+        Entry e = list[i];
         size_t j = i;
         for (; j > 0 && before(e, list[j - 1]); --j) list[j] = list[j - 1];
         list[j] = e;
@@ -173,7 +188,9 @@ enum : uint8_t {
     kGroupPart = 4,
     kGraphicPart = 8,
     kMaskPart = 16,
-    kRectMaskPart = 32
+    kRectMaskPart = 32,
+    // A graphic whose hit test is Graphic's own: its rectangle.
+    kPlainHitPart = 64
 };
 
 // Where each part sits in a concrete type, so a node's parts are found without a cast each.
@@ -207,6 +224,7 @@ const TypeParts& LearnParts(Component* c) {
         if (ComponentCast<HorizontalOrVerticalLayoutGroup>(c)) p.kinds |= kLayoutPart;
         if (ComponentCast<CanvasGroup>(c)) p.kinds |= kGroupPart;
         if (ComponentCast<Graphic>(c)) p.kinds |= kGraphicPart;
+        if (typeid(*c) == typeid(UIImage) || typeid(*c) == typeid(Text)) p.kinds |= kPlainHitPart;
         if (ComponentCast<Mask>(c)) p.kinds |= kMaskPart;
         if (ComponentCast<RectMask2D>(c)) p.kinds |= kRectMaskPart;
         p.rt = OffsetOf<RectTransform>(c);
@@ -349,8 +367,50 @@ void UiSystem::Draw() {
     }
 }
 
+namespace {
+// RectTransform::ScreenToLocal's test for a matrix without an inverse.
+bool Degenerate(const Affine2& m) { return std::fabs(m.a * m.d - m.b * m.c) < 1e-12f; }
+
+// RectTransform::ContainsScreenPoint for a rectangle the walk has just placed, with its ancestors:
+// the same matrix and rectangle, without placing the chain again.
+bool HitPlaced(const RectTransform& rt, const Rect& parent, Vec2 screen) {
+    const Affine2 m = rt.transform().WorldMatrix();
+    if (Degenerate(m)) return false;
+    const Vec2 local = m.Inverse().Apply(ScreenToUIWorld(screen));
+    return rt.RectIn(parent).Contains(local);
+}
+}  // namespace
+
+void UiSystem::PlanNode(GameObject& go, const UiWalkState& st, RectTransform* rt, const Rect& parent,
+                        bool rootChain) {
+    for (auto& comp : go.components()) {
+        const TypeParts& p = PartsOf(comp.get());
+        if (!(p.kinds & kGraphicPart)) continue;
+        auto* g = PartAt<Graphic>(comp.get(), p.graphic);
+        if (!g->enabled() || !g->raycastTarget) continue;
+        // A hit test of its own could answer differently anywhere: no plan then.
+        if (!rootChain || !(p.kinds & kPlainHitPart)) planning_ = false;
+        PlannedHit h{planCanvas_, g, st.clipped, !rt, st.clip, {}, {}};
+        if (rt) {
+            const Affine2 m = rt->transform().WorldMatrix();
+            h.never = Degenerate(m);
+            if (!h.never) h.toLocal = m.Inverse();
+            h.rect = rt->RectIn(parent);
+        }
+        plan_.push_back(h);
+    }
+}
+
+void UiSystem::ReplayHits(Vec2 screen, const std::function<void(Canvas&, Graphic&)>& fn) const {
+    if (!planReady_) return;
+    const Vec2 world = ScreenToUIWorld(screen);
+    for (const PlannedHit& h : plan_)
+        if ((!h.clipped || h.clip.Contains(screen)) && !h.never && h.rect.Contains(h.toLocal.Apply(world)))
+            fn(*h.canvas, *h.graphic);
+}
+
 void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent, bool layout,
-                           const std::function<void(Graphic&)>& fn) {
+                           bool rootChain, const std::function<void(Graphic&)>& fn) {
     if (!go.activeSelf()) return;
     if (go.destroyPending()) {
         if (layout) LayoutNode(go, parent);
@@ -363,16 +423,29 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
     if (parts.layout && parts.layout->enabled()) parts.layout->SetLayout();
     if (parts.kinds & kGroupPart) ApplyGroup(go, st);
     bool inClip = !st.clipped || st.clip.Contains(screen);
+    if (planning_ && (parts.kinds & kGraphicPart) && st.blocksRaycasts)
+        PlanNode(go, st, rt, parent, rootChain);
     if ((parts.kinds & kGraphicPart) && st.blocksRaycasts && inClip) {
-        std::vector<Ref<Graphic>> hits;
+        // Hits are gathered before any is reported; a node rarely has more than one graphic.
+        Ref<Graphic> few[2];
+        std::vector<Ref<Graphic>> more;
+        size_t n = 0;
         for (auto& comp : go.components()) {
             const TypeParts& p = PartsOf(comp.get());
             if (!(p.kinds & kGraphicPart)) continue;
             auto* g = PartAt<Graphic>(comp.get(), p.graphic);
-            if (g->enabled() && g->raycastTarget && g->Raycast(screen)) hits.emplace_back(g);
+            if (!g->enabled() || !g->raycastTarget) continue;
+            const bool hit = rootChain && (p.kinds & kPlainHitPart) ? rt && HitPlaced(*rt, parent, screen)
+                                                                    : g->Raycast(screen);
+            if (!hit) continue;
+            if (n < 2)
+                few[n] = g;
+            else
+                more.emplace_back(g);
+            ++n;
         }
-        for (auto& h : hits)
-            if (h) fn(*h);
+        for (size_t i = 0; i < n; ++i)
+            if (Graphic* h = (i < 2 ? few[i] : more[i - 2]).get()) fn(*h);
     }
     if (rt && parts.clips()) {
         Rect r = rt->ScreenRect();
@@ -383,15 +456,17 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
     if (t.childCount() == 0) return;
     const Rect mine = rt ? rt->RectIn(parent) : ScreenRectOf(engine_);
     for (size_t i = 0; i < t.childCount(); ++i)
-        RaycastNode(*t.GetChild(i).gameObject(), st, screen, mine, layout, fn);
+        RaycastNode(*t.GetChild(i).gameObject(), st, screen, mine, layout, rootChain, fn);
 }
 
 void UiSystem::RaycastCanvas(Canvas& canvas, Vec2 screen, bool layout,
                              const std::function<void(Graphic&)>& fn) {
     canvas.ApplyScreen();
     auto* rt = canvas.GetComponent<RectTransform>();
+    // A root object: no rectangle above the canvas that the walk would leave unplaced.
+    const bool rootChain = canvas.transform().parent() == nullptr;
     RaycastNode(*canvas.gameObject(), UiWalkState{}, screen, rt ? rt->ParentRect() : ScreenRectOf(engine_),
-                layout, fn);
+                layout, rootChain, fn);
 }
 
 void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn) {
@@ -400,15 +475,21 @@ void UiSystem::Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Gra
 }
 
 void UiSystem::RaycastTopFirst(const std::vector<Canvas*>& sorted, Vec2 screen,
-                               const std::function<void(Canvas&, Graphic&)>& fn) {
+                               const std::function<void(Canvas&, Graphic&)>& fn, bool keepPlan) {
     // The hit walk places every node it passes, so after undrawn frames it doubles as the layout
     // pass instead of following a full one. Canvases do not read each other's rectangles.
     const bool layout = layoutStale_;
     layoutStale_ = false;  // first: the walk itself reads rectangles
+    plan_.clear();
+    planReady_ = false;
+    planning_ = keepPlan;
     for (auto it = sorted.rbegin(); it != sorted.rend(); ++it) {
         Canvas& c = **it;
+        planCanvas_ = &c;
         RaycastCanvas(c, screen, layout, [&](Graphic& g) { fn(c, g); });
     }
+    planReady_ = planning_;
+    planning_ = false;
 }
 
 }  // namespace qm

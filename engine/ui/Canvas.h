@@ -45,6 +45,15 @@ public:
 
     /// Runs layout and placement of every canvas now (what drawing does each frame).
     static void ForceUpdateCanvases();
+
+private:
+    // The last scaleFactor and what it was computed from: every raycast places every root canvas.
+    struct ScaleMemo {
+        int w = -1, h = -1;
+        Vec2 reference;
+        float match = 0, factor = 1;
+    };
+    mutable ScaleMemo scaleMemo_;
 };
 
 /// Fades, disables or lets taps through a whole subtree.
@@ -104,8 +113,14 @@ public:
     void Raycast(Canvas& canvas, Vec2 screen, const std::function<void(Graphic&)>& fn);
     /// Raycast over the canvases as SortedCanvases gives them, top-most canvas first; fn also
     /// receives the canvas of each hit.
+    /// With `keepPlan`, the walk also keeps what each candidate's hit test needs, for ReplayHits.
     void RaycastTopFirst(const std::vector<Canvas*>& sorted, Vec2 screen,
-                         const std::function<void(Canvas&, Graphic&)>& fn);
+                         const std::function<void(Canvas&, Graphic&)>& fn, bool keepPlan = false);
+    /// True when the last RaycastTopFirst kept a plan that answers for any point.
+    bool hitPlanReady() const { return planReady_; }
+    /// What RaycastTopFirst would report at another point, from the kept plan: only while nothing
+    /// in the UI has changed since that walk (the caller knows; the walk also placed every node).
+    void ReplayHits(Vec2 screen, const std::function<void(Canvas&, Graphic&)>& fn) const;
 
 private:
     void PrepareNode(GameObject& go);
@@ -114,9 +129,14 @@ private:
     void DrawNode(GameObject& go, UiWalkState st);
     /// With `layout`, nodes the hit test skips (pending destruction) are still laid out, so the
     /// walk leaves every rectangle as UpdateLayout would.
+    /// `rootChain`: no RectTransform lies above the canvas, so the walk has placed every rectangle a
+    /// graphic's hit test reads and the test can skip placing its chain again.
     void RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Rect& parent, bool layout,
-                     const std::function<void(Graphic&)>& fn);
+                     bool rootChain, const std::function<void(Graphic&)>& fn);
     void RaycastCanvas(Canvas& canvas, Vec2 screen, bool layout, const std::function<void(Graphic&)>& fn);
+    /// Keeps the raycast targets of a node that blocks raycasts for ReplayHits.
+    void PlanNode(GameObject& go, const UiWalkState& st, RectTransform* rt, const Rect& parent,
+                  bool rootChain);
     Engine& engine_;
     int hook_ = -1;
     std::vector<Ref<Canvas>> canvases_;
@@ -129,6 +149,18 @@ private:
     std::vector<int> sortKeys_;
     Sprite white_;
     bool layoutStale_ = false;
+    // A raycast target the walk met, with its hit test worked out but the point.
+    struct PlannedHit {
+        Canvas* canvas;
+        Graphic* graphic;
+        bool clipped, never;
+        Rect clip;
+        Affine2 toLocal;
+        Rect rect;
+    };
+    std::vector<PlannedHit> plan_;
+    Canvas* planCanvas_ = nullptr;
+    bool planning_ = false, planReady_ = false;
 };
 
 /// A new root canvas object (Canvas + RectTransform) in the active scene.

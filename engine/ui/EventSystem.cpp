@@ -41,13 +41,22 @@ std::vector<UiRaycastHit> EventSystem::RaycastAll(Vec2 screen) {
         std::reverse(out.begin() + static_cast<std::ptrdiff_t>(first), out.end());
         first = out.size();
     };
-    ui->RaycastTopFirst(ui->SortedCanvases(), screen, [&](Canvas& c, Graphic& g) {
+    auto add = [&](Canvas& c, Graphic& g) {
         if (&c != at) {
             endCanvas();
             at = &c;
         }
         out.push_back({&g, g.gameObject(), c.sortingOrder});
-    });
+    };
+    if (processing_ && planKept_ && planRuns_ == handlerRuns_ && ui->hitPlanReady()) {
+        ui->ReplayHits(screen, add);
+    } else {
+        // Kept only for an event still to come in this Process call.
+        const bool keep = processing_ && moreQueued_;
+        ui->RaycastTopFirst(ui->SortedCanvases(), screen, add, keep);
+        planKept_ = keep && ui->hitPlanReady();
+        planRuns_ = handlerRuns_;
+    }
     endCanvas();
     return out;
 }
@@ -216,7 +225,15 @@ void EventSystem::OnSceneUnloading(Scene&) {
 void EventSystem::Process() {
     std::vector<PointerEvent> events;
     events.swap(engine_.input.queue);
+    // Whatever ran since the last Process may have changed the UI.
+    planKept_ = false;
+    processing_ = true;
+    struct Done {
+        EventSystem& es;
+        ~Done() { es.processing_ = es.planKept_ = false; }
+    } done{*this};
     for (const PointerEvent& ev : events) {
+        moreQueued_ = &ev != &events.back();
         engine_.input.pointerPosition = ev.screen;
         if (ev.phase == PointerPhase::Down) engine_.input.pointerDown = true;
         if (ev.phase == PointerPhase::Up) engine_.input.pointerDown = false;

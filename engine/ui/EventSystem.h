@@ -143,9 +143,13 @@ public:
         std::vector<Ref<Component>> targets;
         for (auto& c : g->components())
             if (c->isActiveAndEnabled() && ComponentCast<T>(c.get())) targets.emplace_back(c.get());
+        // Counted as they start and once they are done: a raycast made inside a handler neither
+        // reuses a walk from before it nor outlives what the handler did afterwards.
+        if (!targets.empty()) ++handlerRuns_;
         for (auto& r : targets)
             if (Component* c = r.get(); c && c->isActiveAndEnabled())
                 if (T* t = ComponentCast<T>(c)) fn(*t);
+        if (!targets.empty()) ++handlerRuns_;
         return !targets.empty();
     }
 
@@ -160,6 +164,11 @@ private:
     Engine& engine_;
     int hook_ = -1;
     std::map<int, PointerEventData> pointers_;
+    // Between two events of one Process call nothing but handlers can change the UI: while none
+    // has run since the last walk, its kept plan answers the next raycast at any point.
+    inline static uint64_t handlerRuns_ = 0;
+    uint64_t planRuns_ = 0;
+    bool processing_ = false, moreQueued_ = false, planKept_ = false;
 };
 
 }  // namespace qm

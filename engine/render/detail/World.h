@@ -37,9 +37,15 @@ public:
     std::unordered_set<std::string> reportedLayers;
     int LayerIndex(std::string_view name);
 
-    DrawList& overlay() { return lists_[cur_]; }
+    DrawList& overlay() {
+        handedOut_[cur_] = true;
+        return lists_[cur_];
+    }
     /// The list drawn last (kept until the next frame so the frame can be redrawn for read-back).
-    DrawList& shownOverlay() { return lists_[cur_ ^ 1]; }
+    DrawList& shownOverlay() {
+        handedOut_[cur_ ^ 1] = true;
+        return lists_[cur_ ^ 1];
+    }
 
 private:
     Engine& engine_;
@@ -49,6 +55,8 @@ private:
     std::vector<Camera*> cameras_;
     DrawList lists_[2];
     int cur_ = 0;
+    // A list nobody was given since its last clear is still empty: undrawn frames skip the clear.
+    bool handedOut_[2] = {false, false};
     int hook_ = -1;
 };
 

@@ -1,3 +1,5 @@
+#include <functional>
+
 #include "UiFixture.h"
 
 using namespace qm;
@@ -357,4 +359,129 @@ TEST_F(Drags, EachEventSeesTheUiAsItIsNow) {
     engine.Frame();
     // The press stays with the object that took it, wherever the hits went meanwhile.
     EXPECT_EQ(log, (std::vector<std::string>{"back.down", "back.up"}));
+}
+
+// ---------------------------------------------------------------- events queued in one frame
+
+namespace {
+/// Logs hover changes.
+struct HoverLog : Component, IPointerEnterHandler, IPointerExitHandler {
+    QM_COMPONENT(HoverLog)
+    std::vector<std::string>* out = nullptr;
+    void OnPointerEnter(PointerEventData&) override { out->push_back(gameObject()->name + ".enter"); }
+    void OnPointerExit(PointerEventData&) override { out->push_back(gameObject()->name + ".exit"); }
+};
+/// Does something to the UI when pressed, and handles nothing else.
+struct PressHook : Component, IPointerDownHandler {
+    QM_COMPONENT(PressHook)
+    std::function<void()> onDown;
+    void OnPointerDown(PointerEventData&) override { onDown(); }
+};
+}  // namespace
+
+class OneFrame : public UiFixture {
+protected:
+    std::vector<std::string> log;
+    HoverLog* Logged(GameObject* go) {
+        auto* h = go->AddComponent<HoverLog>();
+        h->out = &log;
+        return h;
+    }
+    std::string Under() {
+        const PointerEventData* d = EventSystem::current().pointer(driver.pointerId);
+        GameObject* g = d ? d->pointerCurrentRaycast.get() : nullptr;
+        return g ? g->name : std::string("nothing");
+    }
+};
+
+TEST_F(OneFrame, LaterEventsFindWhatLiesUnderTheirOwnPoint) {
+    // The zone takes no events at all, so nothing runs between a press on it and the next event.
+    UI::FullScreenImage(Canvas(0), "zone", Color(0, 0, 0, 0), true);
+    GameObject* top = Canvas(5, "Top");
+    Logged(UI::MakeImage(top, "under", "", {100, 100}, {300, 0})->gameObject());
+    Logged(UI::MakeImage(top, "over", "", {100, 100}, {330, 0})->gameObject());  // drawn last
+    UIImage* mask = UI::MakeImage(top, "mask", "", {100, 100}, {-300, 0});
+    mask->gameObject()->AddComponent<RectMask2D>();
+    mask->raycastTarget = false;
+    Logged(UI::MakeImage(mask->gameObject(), "clipped", "", {300, 100}, {100, 0})->gameObject());
+
+    struct Case {
+        Vec2 down, move;
+        const char* under;
+    };
+    const Case cases[] = {
+        {{0, 0}, {310, 0}, "over"},         // both overlap here: the one drawn last
+        {{0, 0}, {-150, 0}, "zone"},        // the clipped child, outside its mask
+        {{-150, 0}, {-260, 0}, "clipped"},  // and inside it
+        {{-150, 0}, {0, 0}, "zone"},
+    };
+    for (const Case& c : cases) {
+        log.clear();
+        driver.Down(Screen(c.down));
+        driver.Move(Screen(c.move));
+        engine.Frame();
+        EXPECT_EQ(Under(), c.under) << c.move.x;
+        const std::string entered = c.under == std::string("zone") ? "" : std::string(c.under) + ".enter";
+        EXPECT_EQ(log, entered.empty() ? std::vector<std::string>{} : std::vector<std::string>{entered});
+        driver.Up(Screen(c.move));
+        engine.Frame();
+    }
+}
+
+TEST_F(OneFrame, AHandlerChangingTheUiIsSeenByTheNextEvent) {
+    struct Case {
+        const char* what;
+        std::function<void(GameObject* button, GameObject* cover)> change;
+        const char* under;
+    };
+    const Case cases[] = {
+        {"moved away",
+         [](GameObject* b, GameObject*) {
+             b->transform().localPosition = {-500, 0, 0};
+         },
+         "zone"},
+        {"switched off", [](GameObject* b, GameObject*) { b->SetActive(false); }, "zone"},
+        {"let through", [](GameObject* b, GameObject*) { b->GetComponent<UIImage>()->raycastTarget = false; },
+         "zone"},
+        {"covered", [](GameObject*, GameObject* cover) { cover->SetActive(true); }, "cover"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameObject* canvas = Canvas(0, c.what);
+        UIImage* zone = UI::FullScreenImage(canvas, "zone", Color(0, 0, 0, 0), true);
+        GameObject* button = UI::MakeImage(canvas, "button", "", {100, 100}, {200, 0})->gameObject();
+        GameObject* cover = UI::MakeImage(canvas, "cover", "", {100, 100}, {200, 0})->gameObject();
+        cover->SetActive(false);
+        // The press lands on the zone, whose handler changes the UI before the move is routed.
+        zone->gameObject()->AddComponent<PressHook>()->onDown = [&c, button, cover] {
+            c.change(button, cover);
+        };
+        driver.Down(Screen({-200, 0}));
+        driver.Move(Screen({200, 0}));
+        engine.Frame();
+        EXPECT_EQ(Under(), c.under);
+        driver.Up(Screen({200, 0}));
+        engine.Frame();
+        Destroy(canvas);
+        engine.Frame();
+    }
+}
+
+TEST_F(OneFrame, RaycastsInsideAndAfterAHandlerSeeWhatItDid) {
+    GameObject* canvas = Canvas();
+    UIImage* zone = UI::FullScreenImage(canvas, "zone", Color(0, 0, 0, 0), true);
+    GameObject* button = UI::MakeImage(canvas, "button", "", {100, 100}, {200, 0})->gameObject();
+    button->SetActive(false);
+    std::string seen;
+    zone->gameObject()->AddComponent<PressHook>()->onDown = [&] {
+        button->SetActive(true);
+        GameObject* top = EventSystem::current().RaycastTop(Screen({200, 0}));
+        seen = top ? top->name : "nothing";
+        button->SetActive(false);
+    };
+    driver.Down(Screen({-200, 0}));
+    driver.Move(Screen({200, 0}));  // an event follows, so the walks before it are kept for it
+    engine.Frame();
+    EXPECT_EQ(seen, "button");
+    EXPECT_EQ(Under(), "zone");
 }
