@@ -363,32 +363,68 @@ void Animator::SampleState(const Playing& p, float weight) {
     }
 }
 
+Transform* Animator::FindBone(size_t i) {
+    Binding& b = bindings_[i];
+    b.resolved = true;
+    b.bone = nullptr;
+    b.transform = nullptr;
+    if (Transform* t = transform().Find(plan_->bonePaths[i])) {
+        b.bone = t->gameObject();
+        b.transform = t;
+        b.restPosition = t->localPosition;
+        b.restScale = t->localScale;
+    } else {
+        Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
+    }
+    return b.transform;
+}
+
+const CompiledClip* Animator::LoneClip(const Playing& p) const {
+    if (inTransition_ || p.state < 0) return nullptr;
+    const CompiledClip* lone = nullptr;
+    // As SampleState at weight 1 skips a clip: a NaN weight is sampled (and blends to nothing).
+    for (const WeightedClip& c : StateClips(p.state)) {
+        if (c.weight <= 0) continue;
+        if (lone || c.weight != 1.0f) return nullptr;
+        lone = c.clip;
+    }
+    return lone && lone->distinctBones ? lone : nullptr;
+}
+
+void Animator::PoseLone(const Playing& p, const CompiledClip& c) {
+    const AnimationClip& clip = *c.clip;
+    const float time = clip.LocalTime(p.time * clip.length);
+    for (const CompiledTrack& track : c.tracks) {
+        Transform* t = Bone(static_cast<size_t>(track.slot));
+        if (!t) continue;
+        const Binding& b = bindings_[static_cast<size_t>(track.slot)];
+        if (const auto& k = track.rotation.keys; !k.empty())
+            t->localRotation = k.size() == 1 ? track.loneRotation
+                                             : CompiledController::LoneRotation(track.rotation.Sample(time));
+        if (const auto& k = track.position.keys; !k.empty()) {
+            const Vec2 off = k.size() == 1 ? track.lonePosition
+                                           : CompiledController::LoneOffset(track.position.Sample2(time));
+            t->localPosition = {b.restPosition.x + off.x, b.restPosition.y + off.y, t->localPosition.z};
+        }
+        if (const auto& k = track.scale.keys; !k.empty()) {
+            const Vec2 f =
+                k.size() == 1 ? track.loneScale : CompiledController::LoneOffset(track.scale.Sample2(time));
+            t->localScale = {b.restScale.x * f.x, b.restScale.y * f.y, t->localScale.z};
+        }
+    }
+}
+
 void Animator::ApplyPose() {
-    Transform& root = transform();
     for (size_t i = 0; i < bindings_.size(); ++i) {
         Acc& a = acc_[i];
-        Binding& b = bindings_[i];
         if (a.rotW <= 0 && a.posW <= 0 && a.sclW <= 0) continue;
-        GameObject* bone = b.resolved ? b.bone.get() : nullptr;
-        if (b.resolved && !bone && b.hadBone) b.resolved = false;  // the bone died: look again once
-        if (!b.resolved) {
-            b.resolved = true;
-            b.hadBone = false;
-            if (Transform* t = root.Find(plan_->bonePaths[i])) {
-                bone = t->gameObject();
-                b.bone = bone;
-                b.hadBone = true;
-                b.restPosition = t->localPosition;
-                b.restScale = t->localScale;
-            } else {
-                Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
-            }
-        }
+        Transform* bone = Bone(i);
         if (!bone) {
             a = {};
             continue;
         }
-        Transform& t = bone->transform();
+        const Binding& b = bindings_[i];
+        Transform& t = *bone;
         // Weights below 1 (fading in from a state that leaves the bone alone) blend
         // with the bone's present value.
         if (a.rotW > 0) {
@@ -411,7 +447,6 @@ void Animator::ApplyPose() {
 }
 
 void Animator::Dispatch() {
-    if (pending_.empty()) return;
     auto events = std::move(pending_);
     pending_.clear();
     Ref<Animator> self(this);
@@ -445,9 +480,13 @@ void Animator::Evaluate(float dt) {
     }
     CheckTransitions();
 
-    SampleState(current_, 1.0f - nextWeight);
-    if (inTransition_) SampleState(next_, nextWeight);
-    ApplyPose();
+    if (const CompiledClip* lone = LoneClip(current_)) {
+        PoseLone(current_, *lone);
+    } else {
+        SampleState(current_, 1.0f - nextWeight);
+        if (inTransition_) SampleState(next_, nextWeight);
+        ApplyPose();
+    }
 
     if (applyRootMotion && (rootMotion.x != 0 || rootMotion.y != 0)) {
         Transform& t = transform();
@@ -457,7 +496,7 @@ void Animator::Evaluate(float dt) {
         t.localPosition.x += d.x;
         t.localPosition.y += d.y;
     }
-    Dispatch();
+    if (!pending_.empty()) Dispatch();
 }
 
 }  // namespace qm

@@ -84,8 +84,8 @@ private:
     };
     struct Binding {
         Ref<GameObject> bone;
+        Transform* transform = nullptr;  // the bone's, while it lives
         bool resolved = false;
-        bool hadBone = false;
         Vec3 restPosition{};
         Vec3 restScale{1, 1, 1};
     };
@@ -108,6 +108,19 @@ private:
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
     void SampleState(const Playing& p, float weight);
     void ApplyPose();
+    /// The one clip a state plays at full weight outside a cross-fade, if it may pose its
+    /// bones straight (the same bits as the accumulators give a lone clip).
+    const CompiledClip* LoneClip(const Playing& p) const;
+    void PoseLone(const Playing& p, const CompiledClip& clip);
+    /// The bone of a slot, looked up the first time a clip poses it (and once more after it
+    /// died); null when the rig lacks it.
+    Transform* Bone(size_t slot) {
+        Binding& b = bindings_[slot];
+        if (b.resolved && (!b.transform || b.bone.Alive())) [[likely]]
+            return b.transform;
+        return FindBone(slot);
+    }
+    Transform* FindBone(size_t slot);
     void Dispatch();
 
     std::shared_ptr<const CompiledController> plan_;
