@@ -47,6 +47,7 @@ bool Animator::EnsureInit() {
         values_[i].b = c.parameters[i].defaultBool;
     }
     bindings_.assign(plan_->bonePaths.size(), {});
+    cursors_.assign(static_cast<size_t>(plan_->cursorCount), 0);
     acc_.assign(plan_->bonePaths.size(), {});
     if (!pendingPlay_.empty()) {
         int s = c.FindState(pendingPlay_);
@@ -259,10 +260,9 @@ float Animator::StateSpeed(int state) const {
     return s;
 }
 
-std::span<const Animator::WeightedClip> Animator::StateClips(int state) const {
+std::span<const Animator::WeightedClip> Animator::BlendClips(int state) const {
     const CompiledController::State& cs = plan_->states[state];
     const auto& clips = cs.clips;
-    if (!cs.blend) return clips;
     const AnimatorState& st = controller_->states[state];
     const int pi = cs.blendParameter;
     float v = pi >= 0 ? values_[pi].f : 0;
@@ -345,18 +345,18 @@ void Animator::SampleState(const Playing& p, float weight) {
         for (const CompiledTrack& track : c.clip->tracks) {
             Acc& a = acc_[track.slot];
             if (!track.rotation.empty()) {
-                float r = track.rotation.Sample(t);
+                float r = track.rotation.Sample(t, 0, cursors_.data());
                 // Angles are averaged around the first one, so 170 and -170 meet at 180.
                 if (a.rotW == 0) a.rotRef = r;
                 a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
                 a.rotW += w;
             }
             if (!track.position.empty()) {
-                a.pos += track.position.Sample2(t) * w;
+                a.pos += track.position.Sample2(t, cursors_.data()) * w;
                 a.posW += w;
             }
             if (!track.scale.empty()) {
-                a.scl += track.scale.Sample2(t) * w;
+                a.scl += track.scale.Sample2(t, cursors_.data()) * w;
                 a.sclW += w;
             }
         }
@@ -394,21 +394,24 @@ const CompiledClip* Animator::LoneClip(const Playing& p) const {
 void Animator::PoseLone(const Playing& p, const CompiledClip& c) {
     const AnimationClip& clip = *c.clip;
     const float time = clip.LocalTime(p.time * clip.length);
+    uint16_t* hints = cursors_.data();
     for (const CompiledTrack& track : c.tracks) {
         Transform* t = Bone(static_cast<size_t>(track.slot));
         if (!t) continue;
         const Binding& b = bindings_[static_cast<size_t>(track.slot)];
         if (const auto& k = track.rotation.keys; !k.empty())
-            t->localRotation = k.size() == 1 ? track.loneRotation
-                                             : CompiledController::LoneRotation(track.rotation.Sample(time));
+            t->localRotation = k.size() == 1
+                                   ? track.loneRotation
+                                   : CompiledController::LoneRotation(track.rotation.Sample(time, 0, hints));
         if (const auto& k = track.position.keys; !k.empty()) {
-            const Vec2 off = k.size() == 1 ? track.lonePosition
-                                           : CompiledController::LoneOffset(track.position.Sample2(time));
+            const Vec2 off = k.size() == 1
+                                 ? track.lonePosition
+                                 : CompiledController::LoneOffset(track.position.Sample2(time, hints));
             t->localPosition = {b.restPosition.x + off.x, b.restPosition.y + off.y, t->localPosition.z};
         }
         if (const auto& k = track.scale.keys; !k.empty()) {
-            const Vec2 f =
-                k.size() == 1 ? track.loneScale : CompiledController::LoneOffset(track.scale.Sample2(time));
+            const Vec2 f = k.size() == 1 ? track.loneScale
+                                         : CompiledController::LoneOffset(track.scale.Sample2(time, hints));
             t->localScale = {b.restScale.x * f.x, b.restScale.y * f.y, t->localScale.z};
         }
     }

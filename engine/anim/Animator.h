@@ -103,7 +103,11 @@ private:
     void CheckTransitions();
     float StateSpeed(int state) const;
     /// Clips of a state with their weights; valid until the next call.
-    std::span<const WeightedClip> StateClips(int state) const;
+    std::span<const WeightedClip> StateClips(int state) const {
+        const CompiledController::State& cs = plan_->states[static_cast<size_t>(state)];
+        return cs.blend ? BlendClips(state) : std::span<const WeightedClip>(cs.clips);
+    }
+    std::span<const WeightedClip> BlendClips(int state) const;
     float StateLength(int state) const;
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
     void SampleState(const Playing& p, float weight);
@@ -142,6 +146,7 @@ private:
     // Per bone of the plan (its bonePaths), resolved the first time a clip poses it.
     std::vector<Binding> bindings_;
     std::vector<Acc> acc_;
+    std::vector<uint16_t> cursors_;  // per curve of the plan: the key its last sample fell after
     std::vector<PendingEvent> pending_;
     // The weights of a blend state's children, for blendState_ at the value blendValue_.
     mutable std::vector<WeightedClip> blendScratch_;

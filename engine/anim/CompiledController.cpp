@@ -31,22 +31,6 @@ CompiledCurve::CompiledCurve(const Curve& curve, float length, bool loop)
             tangents[j][c] = detail::SmoothTangent(keys, static_cast<int>(j), c, length, loop);
 }
 
-float CompiledController::LoneRotation(float r) {
-    // Animator::SampleState and ApplyPose at weight 1: averaged around itself, divided by its weight.
-    const float w = 1.0f;
-    const float rotRef = r;
-    float rot = 0;
-    rot += (rotRef + WrapAngle(r - rotRef)) * w;
-    return rot / (0.0f + w);
-}
-
-Vec2 CompiledController::LoneOffset(Vec2 v) {
-    const float w = 1.0f;
-    Vec2 sum{};
-    sum += v * w;
-    return sum / (0.0f + w);
-}
-
 std::shared_ptr<const CompiledController> CompiledController::Build(
     std::shared_ptr<const AnimatorController> controller) {
     if (!controller) return nullptr;
@@ -87,6 +71,11 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
             t.position = CompiledCurve(track.position, clip.length, clip.loop);
             t.scale = CompiledCurve(track.scale, clip.length, clip.loop);
             if (t.rotation.empty() && t.position.empty() && t.scale.empty()) continue;
+            for (CompiledCurve* curve : {&t.rotation, &t.position, &t.scale})
+                if (curve->keys.size() >= 2 &&
+                    std::is_sorted(curve->keys.begin(), curve->keys.end(),
+                                   [](const Curve::Key& a, const Curve::Key& b) { return a.t < b.t; }))
+                    curve->cursor = x.cursorCount++;
             if (t.rotation.keys.size() == 1) t.loneRotation = LoneRotation(t.rotation.keys[0].v[0]);
             if (t.position.keys.size() == 1)
                 t.lonePosition = LoneOffset({t.position.keys[0].v[0], t.position.keys[0].v[1]});

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <span>
 #include <string>
@@ -25,25 +26,30 @@ struct CompiledCurve {
     CompiledCurve() = default;
     CompiledCurve(const Curve& curve, float length, bool loop);
     bool empty() const { return keys.empty(); }
-    // A curve of one key, as many are, needs no search.
-    float Sample(float t, int component = 0) const {
+    // A curve of one key, as many are, needs no search. `hints` are the playing animator's
+    // cursors (CompiledController::cursorCount of them): the key each curve last fell after.
+    float Sample(float t, int component = 0, uint16_t* hints = nullptr) const {
         if (keys.size() == 1) return keys[0].v[component];
         float out[2];
         if (component == 0)
-            SampleKeys<1>(t, out);
+            SampleKeys<1>(t, out, hints);
         else
-            SampleKeys<2>(t, out);
+            SampleKeys<2>(t, out, hints);
         return out[component];
     }
-    Vec2 Sample2(float t) const {
+    Vec2 Sample2(float t, uint16_t* hints = nullptr) const {
         if (keys.size() == 1) return {keys[0].v[0], keys[0].v[1]};
         float out[2];
-        SampleKeys<2>(t, out);
+        SampleKeys<2>(t, out, hints);
         return {out[0], out[1]};
     }
     /// The first N components at t, in one pass (inlined: a frame samples thousands).
     template <int N>
-    void SampleKeys(float t, float* out) const;
+    void SampleKeys(float t, float* out, uint16_t* hints = nullptr) const;
+
+    // This curve's cursor among the hints; -1 when it has none (fewer than two keys, or keys
+    // out of time order, where only the full search gives the clip curve's answer).
+    int cursor = -1;
 
 private:
     // The key a time at least the first key's and below the last key's falls after.
@@ -55,7 +61,7 @@ private:
 };
 
 template <int N>
-void CompiledCurve::SampleKeys(float t, float* out) const {
+void CompiledCurve::SampleKeys(float t, float* out, uint16_t* hints) const {
     const int n = static_cast<int>(keys.size());
     const Curve::Key* k = keys.data();
     auto copy = [out](const Curve::Key& key) {
@@ -67,7 +73,22 @@ void CompiledCurve::SampleKeys(float t, float* out) const {
     }
     if (n == 1 || t <= k[0].t) return copy(k[0]);
     if (t >= k[n - 1].t) return copy(k[n - 1]);
-    const int i = Segment(t);
+    // Time moves forward: the key found last time, or the next one, usually still holds. Keys in
+    // order make "k[i].t <= t < k[i + 1].t" pick the same key as the search.
+    int i;
+    if (hints && cursor >= 0) {
+        uint16_t& hint = hints[cursor];
+        i = hint;
+        if (!(k[i].t <= t && t < k[i + 1].t)) {
+            if (i + 2 < n && k[i + 1].t <= t && t < k[i + 2].t)
+                ++i;
+            else
+                i = Segment(t);
+            hint = static_cast<uint16_t>(i);
+        }
+    } else {
+        i = Segment(t);
+    }
     const float span = k[i + 1].t - k[i].t;
     if (span <= 1e-7f) return copy(k[i + 1]);
     const float s = (t - k[i].t) / span;
@@ -125,10 +146,22 @@ struct CompiledController {
     std::vector<int> anyTransitions;
     std::vector<CompiledClip> clips;     // each distinct clip once
     std::vector<std::string> bonePaths;  // every path a clip of this controller animates
+    int cursorCount = 0;                 // hints an animator keeps for the curves' key searches
 
-    /// What one full-weight curve value becomes through the blend accumulators, to the bit.
-    static float LoneRotation(float r);
-    static Vec2 LoneOffset(Vec2 v);
+    /// What one full-weight curve value becomes through the animator's blend accumulators (a
+    /// rotation averaged around itself, then divided by its weight), to the bit.
+    static float LoneRotation(float r) {
+        const float w = 1.0f;
+        float rot = 0;
+        rot += (r + WrapAngle(r - r)) * w;
+        return rot / (0.0f + w);
+    }
+    static Vec2 LoneOffset(Vec2 v) {
+        const float w = 1.0f;
+        Vec2 sum{};
+        sum += v * w;
+        return sum / (0.0f + w);
+    }
 
     /// Resolves the controller's clips through the library and builds the tables.
     static std::shared_ptr<const CompiledController> Build(std::shared_ptr<const AnimatorController> c);
