@@ -68,31 +68,40 @@ int Animator::Param(std::string_view name, const char* use) {
     return i;
 }
 
+void Animator::Write(int i, Value v) {
+    Value& o = values_[static_cast<size_t>(i)];
+    if (std::memcmp(&o.f, &v.f, sizeof v.f) != 0 || o.i != v.i || o.b != v.b) {
+        o = v;
+        ++paramsVersion_;
+    }
+}
+
 void Animator::SetFloat(std::string_view n, float v) {
     int i = Param(n, "SetFloat");
     if (i < 0) return;
+    Value x = values_[i];
     if (controller_->parameters[i].type == ParamType::Int)
-        values_[i].i = static_cast<int>(v);
+        x.i = static_cast<int>(v);
     else
-        values_[i].f = v;
+        x.f = v;
+    Write(i, x);
 }
 void Animator::SetInt(std::string_view n, int v) {
     int i = Param(n, "SetInt");
     if (i < 0) return;
-    values_[i].i = v;
-    values_[i].f = static_cast<float>(v);
+    Write(i, {static_cast<float>(v), v, values_[i].b});
 }
 void Animator::SetBool(std::string_view n, bool v) {
     int i = Param(n, "SetBool");
-    if (i >= 0) values_[i].b = v;
+    if (i >= 0) Write(i, {values_[i].f, values_[i].i, v});
 }
 void Animator::SetTrigger(std::string_view n) {
     int i = Param(n, "SetTrigger");
-    if (i >= 0) values_[i].b = true;
+    if (i >= 0) Write(i, {values_[i].f, values_[i].i, true});
 }
 void Animator::ResetTrigger(std::string_view n) {
     int i = Param(n, "ResetTrigger");
-    if (i >= 0) values_[i].b = false;
+    if (i >= 0) Write(i, {values_[i].f, values_[i].i, false});
 }
 float Animator::GetFloat(std::string_view n) {
     int i = Param(n, "GetFloat");
@@ -166,6 +175,7 @@ void Animator::SetController(std::string name) {
     current_ = {};
     next_ = {};
     inTransition_ = false;
+    settledState_ = -1;
     Rebind();
 }
 
@@ -230,9 +240,14 @@ void Animator::CheckTransitions() {
     if (inTransition_ || current_.state < 0) return;
     const auto& states = plan_->states;
     const int cur = states[current_.state].key;
+    // Nothing these conditions read has changed since they last all failed here.
+    if (cur == settledState_ && paramsVersion_ == settledVersion_) return;
     auto take = [&](const CompiledController::Transition& t) {
         for (const Condition& cond : t.conditions)
-            if (cond.parameter >= 0 && cond.type == ParamType::Trigger) values_[cond.parameter].b = false;
+            if (cond.parameter >= 0 && cond.type == ParamType::Trigger) {
+                values_[cond.parameter].b = false;
+                ++paramsVersion_;
+            }
         StartTransition(t.to, t.source->duration, t.source->offset);
     };
     // Transitions from this state first, then those from any state.
@@ -248,6 +263,11 @@ void Animator::CheckTransitions() {
         if (t.source->hasExitTime && current_.time < t.source->exitTime) continue;
         if (!ConditionsHold(t.conditions)) continue;
         return take(t);
+    }
+    // Exit times are reached by time alone: those states look again every frame.
+    if (!states[cur].exitTimed) {
+        settledState_ = cur;
+        settledVersion_ = paramsVersion_;
     }
 }
 

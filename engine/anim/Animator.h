@@ -97,6 +97,7 @@ private:
 
     bool EnsureInit();
     int Param(std::string_view name, const char* use);
+    void Write(int parameter, Value v);
     void Enter(Playing& p, int state, float normalizedTime);
     void StartTransition(int to, float duration, float offset);
     bool ConditionsHold(const std::vector<Condition>& conditions) const;
@@ -134,6 +135,11 @@ private:
     Playing current_;
     Playing next_;
     bool inTransition_ = false;
+    // Counts writes that changed a parameter; with settledState_, the state whose transitions
+    // all failed at settledVersion_ (and have no exit time), so need no look until one changes.
+    uint32_t paramsVersion_ = 0;
+    int settledState_ = -1;
+    uint32_t settledVersion_ = 0;
     float transitionElapsed_ = 0;
     float transitionDuration_ = 0;
     struct Acc {

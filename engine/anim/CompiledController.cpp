@@ -118,6 +118,12 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
             x.states[static_cast<size_t>(from)].transitions.push_back(id);
         }
     }
+    for (State& y : x.states) {
+        auto timed = [&x](int id) { return x.transitions[static_cast<size_t>(id)].source->hasExitTime; };
+        const auto& own = x.states[static_cast<size_t>(y.key)].transitions;
+        y.exitTimed = std::any_of(own.begin(), own.end(), timed) ||
+                      std::any_of(x.anyTransitions.begin(), x.anyTransitions.end(), timed);
+    }
     return out;
 }
 

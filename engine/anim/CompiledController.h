@@ -135,6 +135,7 @@ struct CompiledController {
         int key;  // the first state of this name: states of one name share their transitions
         int speedParameter, blendParameter, rootMotionParameter, cycleOffsetParameter;
         bool blend;
+        bool exitTimed;                // a transition it may take (its own or "Any") waits for an exit time
         std::vector<int> transitions;  // leaving this state (not "Any"), in controller order
         // Its clip at full weight, or its blend children in threshold order (weights set per frame).
         std::vector<WeightedClip> clips;
