@@ -280,14 +280,9 @@ float Animator::StateSpeed(int state) const {
     return s;
 }
 
-std::span<const Animator::WeightedClip> Animator::BlendClips(int state) const {
-    const CompiledController::State& cs = plan_->states[state];
-    const auto& clips = cs.clips;
+std::span<const Animator::WeightedClip> Animator::BlendClips(int state, float v) const {
+    const auto& clips = plan_->states[state].clips;
     const AnimatorState& st = controller_->states[state];
-    const int pi = cs.blendParameter;
-    float v = pi >= 0 ? values_[pi].f : 0;
-    // Asked up to three times a frame for the same state and value: the weights are kept.
-    if (state == blendState_ && std::memcmp(&v, &blendValue_, sizeof v) == 0) return blendScratch_;
     blendState_ = state;
     blendValue_ = v;
     const auto& ch = st.blend;

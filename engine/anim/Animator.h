@@ -4,6 +4,7 @@
 // found by path from the animator's object; a bone no clip of the current
 // states animates keeps whatever value it has, so code and tweens may drive it.
 // A disabled animator leaves every bone where it is.
+#include <cstring>
 #include <memory>
 #include <set>
 #include <span>
@@ -106,9 +107,13 @@ private:
     /// Clips of a state with their weights; valid until the next call.
     std::span<const WeightedClip> StateClips(int state) const {
         const CompiledController::State& cs = plan_->states[static_cast<size_t>(state)];
-        return cs.blend ? BlendClips(state) : std::span<const WeightedClip>(cs.clips);
+        if (!cs.blend) return cs.clips;
+        // Asked up to four times a frame for the same state and value: the weights are kept.
+        const float v = cs.blendParameter >= 0 ? values_[static_cast<size_t>(cs.blendParameter)].f : 0;
+        if (state == blendState_ && std::memcmp(&v, &blendValue_, sizeof v) == 0) return blendScratch_;
+        return BlendClips(state, v);
     }
-    std::span<const WeightedClip> BlendClips(int state) const;
+    std::span<const WeightedClip> BlendClips(int state, float value) const;
     float StateLength(int state) const;
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
     void SampleState(const Playing& p, float weight);
