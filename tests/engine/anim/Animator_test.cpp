@@ -600,6 +600,13 @@ TEST_F(AnimatorTest, AClipPlayingAloneMatchesTheBlendedPoseBitForBitWhateverTheT
                           {"jump forward", 1, 3.69f, 40},
                           {"backwards", -2, -1, 80},
                           {"again from the start", 1, 0, 150}};
+    // And both follow the clip's own curves at the state's time.
+    const auto clip = Animations::Clip("t_wave");
+    ASSERT_TRUE(clip);
+    auto clipAt = [&](const Curve& curve, int c) {
+        const float at = clip->LocalTime(lone.animator->CurrentNormalizedTime() * clip->length);
+        return curve.Sample(at, c, clip->length, clip->loop);
+    };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
         for (Fig* f : {&lone, &twice}) {
@@ -616,6 +623,10 @@ TEST_F(AnimatorTest, AClipPlayingAloneMatchesTheBlendedPoseBitForBitWhateverTheT
                     ASSERT_EQ(bits((&x.localScale.x)[c]), bits((&y.localScale.x)[c])) << "bone " << b;
                 }
             }
+            ASSERT_NEAR(WrapAngle(lone.bones[1]->localRotation - clipAt(clip->tracks[0].rotation, 0)), 0,
+                        1e-3f);
+            ASSERT_NEAR(lone.bones[0]->localPosition.y - 2, clipAt(clip->tracks[1].position, 1), 1e-5f);
+            ASSERT_NEAR(lone.bones[2]->localRotation, clipAt(clip->tracks[2].rotation, 0), 1e-5f);
         }
     }
     EXPECT_NEAR(lone.bones[3]->localRotation, 12.5f, 1e-6f);
