@@ -308,10 +308,10 @@ std::span<const Animator::WeightedClip> Animator::BlendClips(int state, float v)
     return out;
 }
 
-float Animator::StateLength(int state) const {
+float Animator::StateLength(std::span<const WeightedClip> clips) {
     // A blend runs its children in step: its length is their weighted mean.
     float len = 0, w = 0;
-    for (const WeightedClip& c : StateClips(state)) {
+    for (const WeightedClip& c : clips) {
         len += c.clip->clip->length * c.weight;
         w += c.weight;
     }
@@ -320,14 +320,14 @@ float Animator::StateLength(int state) const {
 
 void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion) {
     if (p.state < 0) return;
-    const float len = StateLength(p.state);
+    const auto clips = StateClips(p.state);
+    const float len = StateLength(clips);
     const double before = p.time;
     const double after = before + static_cast<double>(dt * StateSpeed(p.state)) / len;
     const bool fresh = p.fresh;
     p.fresh = false;
     p.time = std::max(after, 0.0);
 
-    const auto clips = StateClips(p.state);
     // Events come from the child that leads the blend, so a blend of two clips that
     // share an event calls it once.
     size_t lead = 0;

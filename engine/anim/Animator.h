@@ -114,7 +114,7 @@ private:
         return BlendClips(state, v);
     }
     std::span<const WeightedClip> BlendClips(int state, float value) const;
-    float StateLength(int state) const;
+    static float StateLength(std::span<const WeightedClip> clips);
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
     void SampleState(const Playing& p, float weight);
     void ApplyPose();
