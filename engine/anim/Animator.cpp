@@ -350,6 +350,31 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
     }
 }
 
+namespace {
+
+// One track's share of its bone's blend at weight w (the accumulators of SampleState).
+template <class Acc>
+[[gnu::always_inline]] inline void Accumulate(Acc& a, const CompiledTrack& track, float t, float w,
+                                              uint16_t* hints) {
+    if (!track.rotation.empty()) {
+        float r = track.rotation.Sample(t, 0, hints);
+        // Angles are averaged around the first one, so 170 and -170 meet at 180.
+        if (a.rotW == 0) a.rotRef = r;
+        a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
+        a.rotW += w;
+    }
+    if (!track.position.empty()) {
+        a.pos += track.position.Sample2(t, hints) * w;
+        a.posW += w;
+    }
+    if (!track.scale.empty()) {
+        a.scl += track.scale.Sample2(t, hints) * w;
+        a.sclW += w;
+    }
+}
+
+}  // namespace
+
 void Animator::SampleState(const Playing& p, float weight) {
     if (p.state < 0 || weight <= 0) return;
     for (const WeightedClip& c : StateClips(p.state)) {
@@ -357,24 +382,8 @@ void Animator::SampleState(const Playing& p, float weight) {
         if (w <= 0) continue;
         const AnimationClip& clip = *c.clip->clip;
         float t = clip.LocalTime(p.time * clip.length);
-        for (const CompiledTrack& track : c.clip->tracks) {
-            Acc& a = acc_[track.slot];
-            if (!track.rotation.empty()) {
-                float r = track.rotation.Sample(t, 0, cursors_.data());
-                // Angles are averaged around the first one, so 170 and -170 meet at 180.
-                if (a.rotW == 0) a.rotRef = r;
-                a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
-                a.rotW += w;
-            }
-            if (!track.position.empty()) {
-                a.pos += track.position.Sample2(t, cursors_.data()) * w;
-                a.posW += w;
-            }
-            if (!track.scale.empty()) {
-                a.scl += track.scale.Sample2(t, cursors_.data()) * w;
-                a.sclW += w;
-            }
-        }
+        for (const CompiledTrack& track : c.clip->tracks)
+            Accumulate(acc_[track.slot], track, t, w, cursors_.data());
     }
 }
 
@@ -432,34 +441,67 @@ void Animator::PoseLone(const Playing& p, const CompiledClip& c) {
     }
 }
 
+void Animator::WriteBone(Transform& t, const Binding& b, const Acc& a) {
+    // Weights below 1 (fading in from a state that leaves the bone alone) blend
+    // with the bone's present value.
+    if (a.rotW > 0) {
+        float target = a.rot / a.rotW;
+        t.localRotation =
+            a.rotW >= 0.9999f ? target : t.localRotation + WrapAngle(target - t.localRotation) * a.rotW;
+    }
+    if (a.posW > 0) {
+        Vec2 off = a.pos / a.posW;
+        Vec3 target{b.restPosition.x + off.x, b.restPosition.y + off.y, t.localPosition.z};
+        t.localPosition = a.posW >= 0.9999f ? target : Vec3::Lerp(t.localPosition, target, a.posW);
+    }
+    if (a.sclW > 0) {
+        Vec2 f = a.scl / a.sclW;
+        Vec3 target{b.restScale.x * f.x, b.restScale.y * f.y, t.localScale.z};
+        t.localScale = a.sclW >= 0.9999f ? target : Vec3::Lerp(t.localScale, target, a.sclW);
+    }
+}
+
+bool Animator::PoseTwo(const Playing& p) {
+    if (inTransition_ || p.state < 0) return false;
+    const auto clips = StateClips(p.state);
+    if (clips.size() != 2) return false;
+    const WeightedClip &c0 = clips[0], &c1 = clips[1];
+    // At state weight 1 these are the weights SampleState uses; NaN and one-sided blends go there.
+    if (!(c0.weight > 0 && c1.weight > 0) || !c0.clip->distinctBones || !c1.clip->distinctBones) return false;
+    const float w0 = c0.weight * 1.0f, w1 = c1.weight * 1.0f;
+    const AnimationClip &clip0 = *c0.clip->clip, &clip1 = *c1.clip->clip;
+    const float t0 = clip0.LocalTime(p.time * clip0.length), t1 = clip1.LocalTime(p.time * clip1.length);
+    const CompiledTrack *a = c0.clip->tracks.data(), *aEnd = a + c0.clip->tracks.size();
+    const CompiledTrack *b = c1.clip->tracks.data(), *bEnd = b + c1.clip->tracks.size();
+    uint16_t* hints = cursors_.data();
+    // Both lists are in bone order: walk them together, each bone blended as SampleState and
+    // ApplyPose blend it, first clip first.
+    while (a != aEnd || b != bEnd) {
+        Acc acc;
+        int slot;
+        if (b == bEnd || (a != aEnd && a->slot < b->slot)) {
+            slot = a->slot;
+            Accumulate(acc, *a++, t0, w0, hints);
+        } else if (a == aEnd || b->slot < a->slot) {
+            slot = b->slot;
+            Accumulate(acc, *b++, t1, w1, hints);
+        } else {
+            slot = a->slot;
+            Accumulate(acc, *a++, t0, w0, hints);
+            Accumulate(acc, *b++, t1, w1, hints);
+        }
+        if (acc.rotW <= 0 && acc.posW <= 0 && acc.sclW <= 0) continue;
+        if (Transform* t = Bone(static_cast<size_t>(slot)))
+            WriteBone(*t, bindings_[static_cast<size_t>(slot)], acc);
+    }
+    return true;
+}
+
 void Animator::ApplyPose() {
     for (size_t i = 0; i < bindings_.size(); ++i) {
         Acc& a = acc_[i];
         if (a.rotW <= 0 && a.posW <= 0 && a.sclW <= 0) continue;
-        Transform* bone = Bone(i);
-        if (!bone) {
-            a = {};
-            continue;
-        }
-        const Binding& b = bindings_[i];
-        Transform& t = *bone;
-        // Weights below 1 (fading in from a state that leaves the bone alone) blend
-        // with the bone's present value.
-        if (a.rotW > 0) {
-            float target = a.rot / a.rotW;
-            t.localRotation =
-                a.rotW >= 0.9999f ? target : t.localRotation + WrapAngle(target - t.localRotation) * a.rotW;
-        }
-        if (a.posW > 0) {
-            Vec2 off = a.pos / a.posW;
-            Vec3 target{b.restPosition.x + off.x, b.restPosition.y + off.y, t.localPosition.z};
-            t.localPosition = a.posW >= 0.9999f ? target : Vec3::Lerp(t.localPosition, target, a.posW);
-        }
-        if (a.sclW > 0) {
-            Vec2 f = a.scl / a.sclW;
-            Vec3 target{b.restScale.x * f.x, b.restScale.y * f.y, t.localScale.z};
-            t.localScale = a.sclW >= 0.9999f ? target : Vec3::Lerp(t.localScale, target, a.sclW);
-        }
+        if (Transform* bone = Bone(i)) WriteBone(*bone, bindings_[i], a);
         a = {};
     }
 }
@@ -500,7 +542,7 @@ void Animator::Evaluate(float dt) {
 
     if (const CompiledClip* lone = LoneClip(current_)) {
         PoseLone(current_, *lone);
-    } else {
+    } else if (!PoseTwo(current_)) {
         SampleState(current_, 1.0f - nextWeight);
         if (inTransition_) SampleState(next_, nextWeight);
         ApplyPose();

@@ -118,6 +118,11 @@ private:
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
     void SampleState(const Playing& p, float weight);
     void ApplyPose();
+    struct Acc;
+    [[gnu::always_inline]] static inline void WriteBone(Transform& t, const Binding& b, const Acc& a);
+    /// SampleState and ApplyPose in one walk over the bones for a blend of two clips at full
+    /// weight (each posing a bone once), without the accumulators; false for any other case.
+    bool PoseTwo(const Playing& p);
     /// The one clip a state plays at full weight outside a cross-fade, if it may pose its
     /// bones straight (the same bits as the accumulators give a lone clip).
     const CompiledClip* LoneClip(const Playing& p) const;

@@ -546,10 +546,10 @@ TEST_F(AnimatorTest, ReenteringAStateStartsItOverAndStalledOrReversedTimeStaysPu
     }
 }
 
-// Two figures on one controller: "Lone" plays a clip alone, "Twice" blends that clip with itself
-// half and half, which the accumulators average back to the same bits. Every bone must match to
-// the bit frame by frame, whatever the time does.
-TEST_F(AnimatorTest, AClipPlayingAloneMatchesTheBlendedPoseBitForBitWhateverTheTimeDoes) {
+// Figures on one controller: "Lone" plays a clip alone, "Twice" blends that clip with itself half
+// and half, which the accumulators average back to the same bits. Every bone must match to the bit
+// frame by frame, whatever the time does.
+TEST_F(AnimatorTest, StraightPosesMatchTheBlendAccumulatorsBitForBitWhateverTheTimeDoes) {
     ASSERT_TRUE(Animations::RegisterClipJson("t_wave", R"({
         "length": 1, "loop": true, "interpolation": "smooth",
         "tracks": [{"path": "Body/Arm", "rot": [[0, -170], [0.2, 170], [0.45, 10], [0.7, -60], [1, -170]]},
@@ -558,12 +558,26 @@ TEST_F(AnimatorTest, AClipPlayingAloneMatchesTheBlendedPoseBitForBitWhateverTheT
                    {"path": "Body/Arm/Hand", "interpolation": "step", "rot": [[0, 5], [0.5, -5]]},
                    {"path": "Body/Leg", "rot": [[0, 12.5]], "pos": [[0, 0.25, -0.5]], "scale": [[0, 2, 0.5]]},
                    {"path": "Body/Missing", "rot": [[0, 1], [1, 2]]}]})"));
+    ASSERT_TRUE(Animations::RegisterClipJson("t_sway", R"({
+        "length": 0.7, "loop": true, "interpolation": "smooth",
+        "tracks": [{"path": "Body/Arm", "rot": [[0, 100], [0.35, -100], [0.7, 100]]},
+                   {"path": "Body/Leg", "rot": [[0, -3]]},
+                   {"path": "Body/Tail", "pos": [[0, 0, 0], [0.35, 1, 1], [0.7, 0, 0]]}]})"));
+    // Two clips blended: by the walk over both clips' bones ("Mix2"), and by the accumulators,
+    // which a third child at no weight sends them to ("Mix3").
     ASSERT_TRUE(Animations::RegisterControllerJson("t_wave_ctrl", R"({
-        "parameters": [{"name": "mix", "type": "float", "default": 0.5}],
+        "parameters": [{"name": "mix", "type": "float", "default": 0.5},
+                       {"name": "mix2", "type": "float", "default": 0.3}],
         "states": [{"name": "Lone", "clip": "t_wave"},
                    {"name": "Twice", "blend": {"param": "mix", "children": [
-                        {"clip": "t_wave", "threshold": 0}, {"clip": "t_wave", "threshold": 1}]}}]})"));
+                        {"clip": "t_wave", "threshold": 0}, {"clip": "t_wave", "threshold": 1}]}},
+                   {"name": "Mix2", "blend": {"param": "mix2", "children": [
+                        {"clip": "t_wave", "threshold": 0}, {"clip": "t_sway", "threshold": 1}]}},
+                   {"name": "Mix3", "blend": {"param": "mix2", "children": [
+                        {"clip": "t_wave", "threshold": 0}, {"clip": "t_sway", "threshold": 1},
+                        {"clip": "t_wave", "threshold": 2}]}}]})"));
     struct Fig {
+        const char* state;
         Animator* animator;
         std::vector<Transform*> bones;
     };
@@ -576,11 +590,16 @@ TEST_F(AnimatorTest, AClipPlayingAloneMatchesTheBlendedPoseBitForBitWhateverTheT
         auto* hand = armBone->CreateChild("Hand");
         auto* leg = b->CreateChild("Leg");
         leg->transform().localPosition = {-0.0f, 0.1f, 0};
+        auto* tail = b->CreateChild("Tail");
         auto* a = root->AddComponent<Animator>("t_wave_ctrl");
         a->Play(state);
-        return Fig{a, {&b->transform(), &armBone->transform(), &hand->transform(), &leg->transform()}};
+        return Fig{state,
+                   a,
+                   {&b->transform(), &armBone->transform(), &hand->transform(), &leg->transform(),
+                    &tail->transform()}};
     };
-    Fig lone = make("Lone"), twice = make("Twice");
+    Fig lone = make("Lone"), twice = make("Twice"), mix2 = make("Mix2"), mix3 = make("Mix3");
+    const std::pair<Fig*, Fig*> pairs[] = {{&lone, &twice}, {&mix2, &mix3}};
     auto bits = [](float f) {
         uint32_t u;
         std::memcpy(&u, &f, sizeof u);
@@ -609,20 +628,24 @@ TEST_F(AnimatorTest, AClipPlayingAloneMatchesTheBlendedPoseBitForBitWhateverTheT
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);
-        for (Fig* f : {&lone, &twice}) {
+        for (Fig* f : {&lone, &twice, &mix2, &mix3}) {
             f->animator->speed = step.speed;
-            if (step.jumpTo >= 0) f->animator->Play(f == &lone ? "Lone" : "Twice", step.jumpTo);
+            if (step.jumpTo >= 0) f->animator->Play(f->state, step.jumpTo);
         }
         for (int i = 0; i < step.frames; ++i) {
             engine.RunFrames(1);
-            for (size_t b = 0; b < lone.bones.size(); ++b) {
-                const Transform &x = *lone.bones[b], &y = *twice.bones[b];
-                ASSERT_EQ(bits(x.localRotation), bits(y.localRotation)) << "bone " << b << " frame " << i;
-                for (int c = 0; c < 3; ++c) {
-                    ASSERT_EQ(bits((&x.localPosition.x)[c]), bits((&y.localPosition.x)[c])) << "bone " << b;
-                    ASSERT_EQ(bits((&x.localScale.x)[c]), bits((&y.localScale.x)[c])) << "bone " << b;
+            for (auto [one, other] : pairs)
+                for (size_t b = 0; b < one->bones.size(); ++b) {
+                    const Transform &x = *one->bones[b], &y = *other->bones[b];
+                    ASSERT_EQ(bits(x.localRotation), bits(y.localRotation))
+                        << one->state << " bone " << b << " frame " << i;
+                    for (int c = 0; c < 3; ++c) {
+                        ASSERT_EQ(bits((&x.localPosition.x)[c]), bits((&y.localPosition.x)[c]))
+                            << one->state << " bone " << b;
+                        ASSERT_EQ(bits((&x.localScale.x)[c]), bits((&y.localScale.x)[c]))
+                            << one->state << " bone " << b;
+                    }
                 }
-            }
             ASSERT_NEAR(WrapAngle(lone.bones[1]->localRotation - clipAt(clip->tracks[0].rotation, 0)), 0,
                         1e-3f);
             ASSERT_NEAR(lone.bones[0]->localPosition.y - 2, clipAt(clip->tracks[1].position, 1), 1e-4f);
@@ -631,6 +654,7 @@ TEST_F(AnimatorTest, AClipPlayingAloneMatchesTheBlendedPoseBitForBitWhateverTheT
     EXPECT_NEAR(lone.bones[3]->localRotation, 12.5f, 1e-6f);
     EXPECT_NEAR(lone.bones[3]->localPosition.x, 0.25f, 1e-6f) << "an offset from the rest pose";
     EXPECT_NEAR(lone.bones[3]->localScale.y, 0.5f, 1e-6f);
+    EXPECT_NE(mix2.bones[4]->localPosition.y, 0) << "a bone of one child moves at that child's weight";
 }
 
 TEST_F(AnimatorTest, BonesWrittenByCodeBetweenFramesAreRePosedAndARebuiltBoneIsFound) {
