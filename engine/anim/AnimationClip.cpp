@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <optional>
 
 #include "engine/core/JsonReader.h"
@@ -65,6 +66,23 @@ float AnimationClip::LocalTime(double t) const {
     return static_cast<float>(m);
 }
 
+namespace {
+
+// True when the curve samples to v's bits at every finite time: a step or straight curve whose
+// keys hold one finite value. -0 is left out: a straight piece between two -0 keys gives +0.
+bool ConstantValue(const Curve& c, Vec2& v) {
+    if (c.keys.empty() || c.interpolation == Interpolation::Smooth) return false;
+    const Curve::Key& k0 = c.keys[0];
+    for (int i = 0; i < 2; ++i)
+        if (!std::isfinite(k0.v[i]) || (std::signbit(k0.v[i]) && k0.v[i] == 0)) return false;
+    for (const Curve::Key& k : c.keys)
+        if (std::memcmp(k.v, k0.v, sizeof k.v) != 0) return false;
+    v = {k0.v[0], k0.v[1]};
+    return true;
+}
+
+}  // namespace
+
 Vec2 AnimationClip::RootMotion(double a, double b) const {
     if (rootVelocity.empty() || b <= a) return {};
     if (!loop) {
@@ -77,6 +95,11 @@ Vec2 AnimationClip::RootMotion(double a, double b) const {
     const int steps = std::max(1, static_cast<int>(std::ceil(span / 0.01)));
     const double h = span / steps;
     Vec2 sum{};
+    if (Vec2 v; std::isfinite(span) && ConstantValue(rootVelocity, v)) {
+        // Every piece samples v, as a running figure's velocity does: no look-up per piece.
+        for (int i = 0; i < steps; ++i) sum += v * static_cast<float>(h);
+        return sum;
+    }
     for (int i = 0; i < steps; ++i) {
         float t = LocalTime(a + (i + 0.5) * h);
         sum += rootVelocity.Sample2(t, length, loop) * static_cast<float>(h);

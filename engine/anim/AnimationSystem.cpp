@@ -21,9 +21,11 @@ void AnimationSystem::Add(Animator* a) {
     for (auto& r : animators_)
         if (r.get() == a) return;
     animators_.emplace_back(a);
+    animatorsChanged_ = true;
 }
 void AnimationSystem::Remove(Animator* a) {
     std::erase_if(animators_, [a](const Ref<Animator>& r) { return !r || r.get() == a; });
+    animatorsChanged_ = true;
 }
 void AnimationSystem::Add(AimConstraint* c) {
     for (auto& r : constraints_)
@@ -36,8 +38,12 @@ void AnimationSystem::Remove(AimConstraint* c) {
 
 void AnimationSystem::RunAnimators(float dt) {
     const float real = engine_.unscaledDeltaTime();
-    // Events may enable or destroy animators; those join or leave from the next frame.
-    animatorPass_ = animators_;
+    // Events may enable or destroy animators; those join or leave from the next frame. The
+    // pass is the list as the frame began, copied again only after it changed.
+    if (animatorsChanged_) {
+        animatorPass_ = animators_;
+        animatorsChanged_ = false;
+    }
     for (auto& r : animatorPass_) {
         Animator* a = r.get();
         if (!a || !a->isActiveAndEnabled()) continue;

@@ -35,6 +35,7 @@ private:
     std::vector<Ref<AimConstraint>> constraints_;
     // The lists as a pass began, kept to spare an allocation per frame.
     std::vector<Ref<Animator>> animatorPass_;
+    bool animatorsChanged_ = false;
     std::vector<Ref<AimConstraint>> constraintPass_;
 };
 

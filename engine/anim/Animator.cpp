@@ -47,6 +47,7 @@ bool Animator::EnsureInit() {
         values_[i].b = c.parameters[i].defaultBool;
     }
     bindings_.assign(plan_->bonePaths.size(), {});
+    cursors_.assign(static_cast<size_t>(plan_->cursorCount), 0);
     acc_.assign(plan_->bonePaths.size(), {});
     if (!pendingPlay_.empty()) {
         int s = c.FindState(pendingPlay_);
@@ -67,31 +68,40 @@ int Animator::Param(std::string_view name, const char* use) {
     return i;
 }
 
+void Animator::Write(int i, Value v) {
+    Value& o = values_[static_cast<size_t>(i)];
+    if (std::memcmp(&o.f, &v.f, sizeof v.f) != 0 || o.i != v.i || o.b != v.b) {
+        o = v;
+        ++paramsVersion_;
+    }
+}
+
 void Animator::SetFloat(std::string_view n, float v) {
     int i = Param(n, "SetFloat");
     if (i < 0) return;
+    Value x = values_[i];
     if (controller_->parameters[i].type == ParamType::Int)
-        values_[i].i = static_cast<int>(v);
+        x.i = static_cast<int>(v);
     else
-        values_[i].f = v;
+        x.f = v;
+    Write(i, x);
 }
 void Animator::SetInt(std::string_view n, int v) {
     int i = Param(n, "SetInt");
     if (i < 0) return;
-    values_[i].i = v;
-    values_[i].f = static_cast<float>(v);
+    Write(i, {static_cast<float>(v), v, values_[i].b});
 }
 void Animator::SetBool(std::string_view n, bool v) {
     int i = Param(n, "SetBool");
-    if (i >= 0) values_[i].b = v;
+    if (i >= 0) Write(i, {values_[i].f, values_[i].i, v});
 }
 void Animator::SetTrigger(std::string_view n) {
     int i = Param(n, "SetTrigger");
-    if (i >= 0) values_[i].b = true;
+    if (i >= 0) Write(i, {values_[i].f, values_[i].i, true});
 }
 void Animator::ResetTrigger(std::string_view n) {
     int i = Param(n, "ResetTrigger");
-    if (i >= 0) values_[i].b = false;
+    if (i >= 0) Write(i, {values_[i].f, values_[i].i, false});
 }
 float Animator::GetFloat(std::string_view n) {
     int i = Param(n, "GetFloat");
@@ -165,6 +175,7 @@ void Animator::SetController(std::string name) {
     current_ = {};
     next_ = {};
     inTransition_ = false;
+    settledState_ = -1;
     Rebind();
 }
 
@@ -229,9 +240,14 @@ void Animator::CheckTransitions() {
     if (inTransition_ || current_.state < 0) return;
     const auto& states = plan_->states;
     const int cur = states[current_.state].key;
+    // Nothing these conditions read has changed since they last all failed here.
+    if (cur == settledState_ && paramsVersion_ == settledVersion_) return;
     auto take = [&](const CompiledController::Transition& t) {
         for (const Condition& cond : t.conditions)
-            if (cond.parameter >= 0 && cond.type == ParamType::Trigger) values_[cond.parameter].b = false;
+            if (cond.parameter >= 0 && cond.type == ParamType::Trigger) {
+                values_[cond.parameter].b = false;
+                ++paramsVersion_;
+            }
         StartTransition(t.to, t.source->duration, t.source->offset);
     };
     // Transitions from this state first, then those from any state.
@@ -248,6 +264,11 @@ void Animator::CheckTransitions() {
         if (!ConditionsHold(t.conditions)) continue;
         return take(t);
     }
+    // Exit times are reached by time alone: those states look again every frame.
+    if (!states[cur].exitTimed) {
+        settledState_ = cur;
+        settledVersion_ = paramsVersion_;
+    }
 }
 
 float Animator::StateSpeed(int state) const {
@@ -259,15 +280,9 @@ float Animator::StateSpeed(int state) const {
     return s;
 }
 
-std::span<const Animator::WeightedClip> Animator::StateClips(int state) const {
-    const CompiledController::State& cs = plan_->states[state];
-    const auto& clips = cs.clips;
-    if (!cs.blend) return clips;
+std::span<const Animator::WeightedClip> Animator::BlendClips(int state, float v) const {
+    const auto& clips = plan_->states[state].clips;
     const AnimatorState& st = controller_->states[state];
-    const int pi = cs.blendParameter;
-    float v = pi >= 0 ? values_[pi].f : 0;
-    // Asked up to three times a frame for the same state and value: the weights are kept.
-    if (state == blendState_ && std::memcmp(&v, &blendValue_, sizeof v) == 0) return blendScratch_;
     blendState_ = state;
     blendValue_ = v;
     const auto& ch = st.blend;
@@ -293,10 +308,10 @@ std::span<const Animator::WeightedClip> Animator::StateClips(int state) const {
     return out;
 }
 
-float Animator::StateLength(int state) const {
+float Animator::StateLength(std::span<const WeightedClip> clips) {
     // A blend runs its children in step: its length is their weighted mean.
     float len = 0, w = 0;
-    for (const WeightedClip& c : StateClips(state)) {
+    for (const WeightedClip& c : clips) {
         len += c.clip->clip->length * c.weight;
         w += c.weight;
     }
@@ -305,14 +320,14 @@ float Animator::StateLength(int state) const {
 
 void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion) {
     if (p.state < 0) return;
-    const float len = StateLength(p.state);
+    const auto clips = StateClips(p.state);
+    const float len = StateLength(clips);
     const double before = p.time;
     const double after = before + static_cast<double>(dt * StateSpeed(p.state)) / len;
     const bool fresh = p.fresh;
     p.fresh = false;
     p.time = std::max(after, 0.0);
 
-    const auto clips = StateClips(p.state);
     // Events come from the child that leads the blend, so a blend of two clips that
     // share an event calls it once.
     size_t lead = 0;
@@ -335,6 +350,31 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
     }
 }
 
+namespace {
+
+// One track's share of its bone's blend at weight w (the accumulators of SampleState).
+template <class Acc>
+[[gnu::always_inline]] inline void Accumulate(Acc& a, const CompiledTrack& track, float t, float w,
+                                              uint16_t* hints) {
+    if (!track.rotation.empty()) {
+        float r = track.rotation.Sample(t, 0, hints);
+        // Angles are averaged around the first one, so 170 and -170 meet at 180.
+        if (a.rotW == 0) a.rotRef = r;
+        a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
+        a.rotW += w;
+    }
+    if (!track.position.empty()) {
+        a.pos += track.position.Sample2(t, hints) * w;
+        a.posW += w;
+    }
+    if (!track.scale.empty()) {
+        a.scl += track.scale.Sample2(t, hints) * w;
+        a.sclW += w;
+    }
+}
+
+}  // namespace
+
 void Animator::SampleState(const Playing& p, float weight) {
     if (p.state < 0 || weight <= 0) return;
     for (const WeightedClip& c : StateClips(p.state)) {
@@ -342,76 +382,131 @@ void Animator::SampleState(const Playing& p, float weight) {
         if (w <= 0) continue;
         const AnimationClip& clip = *c.clip->clip;
         float t = clip.LocalTime(p.time * clip.length);
-        for (const CompiledTrack& track : c.clip->tracks) {
-            Acc& a = acc_[track.slot];
-            if (!track.rotation.empty()) {
-                float r = track.rotation.Sample(t);
-                // Angles are averaged around the first one, so 170 and -170 meet at 180.
-                if (a.rotW == 0) a.rotRef = r;
-                a.rot += (a.rotRef + WrapAngle(r - a.rotRef)) * w;
-                a.rotW += w;
-            }
-            if (!track.position.empty()) {
-                a.pos += track.position.Sample2(t) * w;
-                a.posW += w;
-            }
-            if (!track.scale.empty()) {
-                a.scl += track.scale.Sample2(t) * w;
-                a.sclW += w;
-            }
+        for (const CompiledTrack& track : c.clip->tracks)
+            Accumulate(acc_[track.slot], track, t, w, cursors_.data());
+    }
+}
+
+Transform* Animator::FindBone(size_t i) {
+    Binding& b = bindings_[i];
+    b.resolved = true;
+    b.bone = nullptr;
+    b.transform = nullptr;
+    if (Transform* t = transform().Find(plan_->bonePaths[i])) {
+        b.bone = t->gameObject();
+        b.transform = t;
+        b.restPosition = t->localPosition;
+        b.restScale = t->localScale;
+    } else {
+        Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
+    }
+    return b.transform;
+}
+
+const CompiledClip* Animator::LoneClip(const Playing& p) const {
+    if (inTransition_ || p.state < 0) return nullptr;
+    const CompiledClip* lone = nullptr;
+    // As SampleState at weight 1 skips a clip: a NaN weight is sampled (and blends to nothing).
+    for (const WeightedClip& c : StateClips(p.state)) {
+        if (c.weight <= 0) continue;
+        if (lone || c.weight != 1.0f) return nullptr;
+        lone = c.clip;
+    }
+    return lone && lone->distinctBones ? lone : nullptr;
+}
+
+void Animator::PoseLone(const Playing& p, const CompiledClip& c) {
+    const AnimationClip& clip = *c.clip;
+    const float time = clip.LocalTime(p.time * clip.length);
+    uint16_t* hints = cursors_.data();
+    for (const CompiledTrack& track : c.tracks) {
+        Transform* t = Bone(static_cast<size_t>(track.slot));
+        if (!t) continue;
+        const Binding& b = bindings_[static_cast<size_t>(track.slot)];
+        if (const auto& k = track.rotation.keys; !k.empty())
+            t->localRotation = k.size() == 1
+                                   ? track.loneRotation
+                                   : CompiledController::LoneRotation(track.rotation.Sample(time, 0, hints));
+        if (const auto& k = track.position.keys; !k.empty()) {
+            const Vec2 off = k.size() == 1
+                                 ? track.lonePosition
+                                 : CompiledController::LoneOffset(track.position.Sample2(time, hints));
+            t->localPosition = {b.restPosition.x + off.x, b.restPosition.y + off.y, t->localPosition.z};
+        }
+        if (const auto& k = track.scale.keys; !k.empty()) {
+            const Vec2 f = k.size() == 1 ? track.loneScale
+                                         : CompiledController::LoneOffset(track.scale.Sample2(time, hints));
+            t->localScale = {b.restScale.x * f.x, b.restScale.y * f.y, t->localScale.z};
         }
     }
 }
 
+void Animator::WriteBone(Transform& t, const Binding& b, const Acc& a) {
+    // Weights below 1 (fading in from a state that leaves the bone alone) blend
+    // with the bone's present value.
+    if (a.rotW > 0) {
+        float target = a.rot / a.rotW;
+        t.localRotation =
+            a.rotW >= 0.9999f ? target : t.localRotation + WrapAngle(target - t.localRotation) * a.rotW;
+    }
+    if (a.posW > 0) {
+        Vec2 off = a.pos / a.posW;
+        Vec3 target{b.restPosition.x + off.x, b.restPosition.y + off.y, t.localPosition.z};
+        t.localPosition = a.posW >= 0.9999f ? target : Vec3::Lerp(t.localPosition, target, a.posW);
+    }
+    if (a.sclW > 0) {
+        Vec2 f = a.scl / a.sclW;
+        Vec3 target{b.restScale.x * f.x, b.restScale.y * f.y, t.localScale.z};
+        t.localScale = a.sclW >= 0.9999f ? target : Vec3::Lerp(t.localScale, target, a.sclW);
+    }
+}
+
+bool Animator::PoseTwo(const Playing& p) {
+    if (inTransition_ || p.state < 0) return false;
+    const auto clips = StateClips(p.state);
+    if (clips.size() != 2) return false;
+    const WeightedClip &c0 = clips[0], &c1 = clips[1];
+    // At state weight 1 these are the weights SampleState uses; NaN and one-sided blends go there.
+    if (!(c0.weight > 0 && c1.weight > 0) || !c0.clip->distinctBones || !c1.clip->distinctBones) return false;
+    const float w0 = c0.weight * 1.0f, w1 = c1.weight * 1.0f;
+    const AnimationClip &clip0 = *c0.clip->clip, &clip1 = *c1.clip->clip;
+    const float t0 = clip0.LocalTime(p.time * clip0.length), t1 = clip1.LocalTime(p.time * clip1.length);
+    const CompiledTrack *a = c0.clip->tracks.data(), *aEnd = a + c0.clip->tracks.size();
+    const CompiledTrack *b = c1.clip->tracks.data(), *bEnd = b + c1.clip->tracks.size();
+    uint16_t* hints = cursors_.data();
+    // Both lists are in bone order: walk them together, each bone blended as SampleState and
+    // ApplyPose blend it, first clip first.
+    while (a != aEnd || b != bEnd) {
+        Acc acc;
+        int slot;
+        if (b == bEnd || (a != aEnd && a->slot < b->slot)) {
+            slot = a->slot;
+            Accumulate(acc, *a++, t0, w0, hints);
+        } else if (a == aEnd || b->slot < a->slot) {
+            slot = b->slot;
+            Accumulate(acc, *b++, t1, w1, hints);
+        } else {
+            slot = a->slot;
+            Accumulate(acc, *a++, t0, w0, hints);
+            Accumulate(acc, *b++, t1, w1, hints);
+        }
+        if (acc.rotW <= 0 && acc.posW <= 0 && acc.sclW <= 0) continue;
+        if (Transform* t = Bone(static_cast<size_t>(slot)))
+            WriteBone(*t, bindings_[static_cast<size_t>(slot)], acc);
+    }
+    return true;
+}
+
 void Animator::ApplyPose() {
-    Transform& root = transform();
     for (size_t i = 0; i < bindings_.size(); ++i) {
         Acc& a = acc_[i];
-        Binding& b = bindings_[i];
         if (a.rotW <= 0 && a.posW <= 0 && a.sclW <= 0) continue;
-        GameObject* bone = b.resolved ? b.bone.get() : nullptr;
-        if (b.resolved && !bone && b.hadBone) b.resolved = false;  // the bone died: look again once
-        if (!b.resolved) {
-            b.resolved = true;
-            b.hadBone = false;
-            if (Transform* t = root.Find(plan_->bonePaths[i])) {
-                bone = t->gameObject();
-                b.bone = bone;
-                b.hadBone = true;
-                b.restPosition = t->localPosition;
-                b.restScale = t->localScale;
-            } else {
-                Log::Debug("Animator on '{}': no bone at '{}'", gameObject()->name, plan_->bonePaths[i]);
-            }
-        }
-        if (!bone) {
-            a = {};
-            continue;
-        }
-        Transform& t = bone->transform();
-        // Weights below 1 (fading in from a state that leaves the bone alone) blend
-        // with the bone's present value.
-        if (a.rotW > 0) {
-            float target = a.rot / a.rotW;
-            t.localRotation =
-                a.rotW >= 0.9999f ? target : t.localRotation + WrapAngle(target - t.localRotation) * a.rotW;
-        }
-        if (a.posW > 0) {
-            Vec2 off = a.pos / a.posW;
-            Vec3 target{b.restPosition.x + off.x, b.restPosition.y + off.y, t.localPosition.z};
-            t.localPosition = a.posW >= 0.9999f ? target : Vec3::Lerp(t.localPosition, target, a.posW);
-        }
-        if (a.sclW > 0) {
-            Vec2 f = a.scl / a.sclW;
-            Vec3 target{b.restScale.x * f.x, b.restScale.y * f.y, t.localScale.z};
-            t.localScale = a.sclW >= 0.9999f ? target : Vec3::Lerp(t.localScale, target, a.sclW);
-        }
+        if (Transform* bone = Bone(i)) WriteBone(*bone, bindings_[i], a);
         a = {};
     }
 }
 
 void Animator::Dispatch() {
-    if (pending_.empty()) return;
     auto events = std::move(pending_);
     pending_.clear();
     Ref<Animator> self(this);
@@ -445,9 +540,13 @@ void Animator::Evaluate(float dt) {
     }
     CheckTransitions();
 
-    SampleState(current_, 1.0f - nextWeight);
-    if (inTransition_) SampleState(next_, nextWeight);
-    ApplyPose();
+    if (const CompiledClip* lone = LoneClip(current_)) {
+        PoseLone(current_, *lone);
+    } else if (!PoseTwo(current_)) {
+        SampleState(current_, 1.0f - nextWeight);
+        if (inTransition_) SampleState(next_, nextWeight);
+        ApplyPose();
+    }
 
     if (applyRootMotion && (rootMotion.x != 0 || rootMotion.y != 0)) {
         Transform& t = transform();
@@ -457,7 +556,7 @@ void Animator::Evaluate(float dt) {
         t.localPosition.x += d.x;
         t.localPosition.y += d.y;
     }
-    Dispatch();
+    if (!pending_.empty()) Dispatch();
 }
 
 }  // namespace qm

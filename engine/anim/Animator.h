@@ -4,6 +4,7 @@
 // found by path from the animator's object; a bone no clip of the current
 // states animates keeps whatever value it has, so code and tweens may drive it.
 // A disabled animator leaves every bone where it is.
+#include <cstring>
 #include <memory>
 #include <set>
 #include <span>
@@ -84,8 +85,8 @@ private:
     };
     struct Binding {
         Ref<GameObject> bone;
+        Transform* transform = nullptr;  // the bone's, while it lives
         bool resolved = false;
-        bool hadBone = false;
         Vec3 restPosition{};
         Vec3 restScale{1, 1, 1};
     };
@@ -97,17 +98,44 @@ private:
 
     bool EnsureInit();
     int Param(std::string_view name, const char* use);
+    void Write(int parameter, Value v);
     void Enter(Playing& p, int state, float normalizedTime);
     void StartTransition(int to, float duration, float offset);
     bool ConditionsHold(const std::vector<Condition>& conditions) const;
     void CheckTransitions();
     float StateSpeed(int state) const;
     /// Clips of a state with their weights; valid until the next call.
-    std::span<const WeightedClip> StateClips(int state) const;
-    float StateLength(int state) const;
+    std::span<const WeightedClip> StateClips(int state) const {
+        const CompiledController::State& cs = plan_->states[static_cast<size_t>(state)];
+        if (!cs.blend) return cs.clips;
+        // Asked up to four times a frame for the same state and value: the weights are kept.
+        const float v = cs.blendParameter >= 0 ? values_[static_cast<size_t>(cs.blendParameter)].f : 0;
+        if (state == blendState_ && std::memcmp(&v, &blendValue_, sizeof v) == 0) return blendScratch_;
+        return BlendClips(state, v);
+    }
+    std::span<const WeightedClip> BlendClips(int state, float value) const;
+    static float StateLength(std::span<const WeightedClip> clips);
     void AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion);
     void SampleState(const Playing& p, float weight);
     void ApplyPose();
+    struct Acc;
+    [[gnu::always_inline]] static inline void WriteBone(Transform& t, const Binding& b, const Acc& a);
+    /// SampleState and ApplyPose in one walk over the bones for a blend of two clips at full
+    /// weight (each posing a bone once), without the accumulators; false for any other case.
+    bool PoseTwo(const Playing& p);
+    /// The one clip a state plays at full weight outside a cross-fade, if it may pose its
+    /// bones straight (the same bits as the accumulators give a lone clip).
+    const CompiledClip* LoneClip(const Playing& p) const;
+    void PoseLone(const Playing& p, const CompiledClip& clip);
+    /// The bone of a slot, looked up the first time a clip poses it (and once more after it
+    /// died); null when the rig lacks it.
+    Transform* Bone(size_t slot) {
+        Binding& b = bindings_[slot];
+        if (b.resolved && (!b.transform || b.bone.Alive())) [[likely]]
+            return b.transform;
+        return FindBone(slot);
+    }
+    Transform* FindBone(size_t slot);
     void Dispatch();
 
     std::shared_ptr<const CompiledController> plan_;
@@ -117,6 +145,11 @@ private:
     Playing current_;
     Playing next_;
     bool inTransition_ = false;
+    // Counts writes that changed a parameter; with settledState_, the state whose transitions
+    // all failed at settledVersion_ (and have no exit time), so need no look until one changes.
+    uint32_t paramsVersion_ = 0;
+    int settledState_ = -1;
+    uint32_t settledVersion_ = 0;
     float transitionElapsed_ = 0;
     float transitionDuration_ = 0;
     struct Acc {
@@ -129,6 +162,7 @@ private:
     // Per bone of the plan (its bonePaths), resolved the first time a clip poses it.
     std::vector<Binding> bindings_;
     std::vector<Acc> acc_;
+    std::vector<uint16_t> cursors_;  // per curve of the plan: the key its last sample fell after
     std::vector<PendingEvent> pending_;
     // The weights of a blend state's children, for blendState_ at the value blendValue_.
     mutable std::vector<WeightedClip> blendScratch_;

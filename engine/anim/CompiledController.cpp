@@ -31,41 +31,6 @@ CompiledCurve::CompiledCurve(const Curve& curve, float length, bool loop)
             tangents[j][c] = detail::SmoothTangent(keys, static_cast<int>(j), c, length, loop);
 }
 
-// The key a time at least the first key's and below the last key's falls after.
-int CompiledCurve::Segment(float t) const {
-    auto it =
-        std::upper_bound(keys.begin(), keys.end(), t, [](float x, const Curve::Key& k) { return x < k.t; });
-    return std::clamp(static_cast<int>(it - keys.begin()) - 1, 0, static_cast<int>(keys.size()) - 2);
-}
-
-float CompiledCurve::Between(int i, float s, int c) const {
-    return detail::Interpolate(interpolation, keys[i], keys[i + 1], c, s,
-                               [&](int j) { return tangents[i + j][c]; });
-}
-
-float CompiledCurve::SampleKeys(float t, int c) const {
-    const int n = static_cast<int>(keys.size());
-    if (n == 0) return 0;
-    if (n == 1 || t <= keys[0].t) return keys[0].v[c];
-    if (t >= keys[n - 1].t) return keys[n - 1].v[c];
-    const int i = Segment(t);
-    const float span = keys[i + 1].t - keys[i].t;
-    if (span <= 1e-7f) return keys[i + 1].v[c];
-    return Between(i, (t - keys[i].t) / span, c);
-}
-
-Vec2 CompiledCurve::SampleKeys2(float t) const {
-    const int n = static_cast<int>(keys.size());
-    if (n == 0) return {};
-    if (n == 1 || t <= keys[0].t) return {keys[0].v[0], keys[0].v[1]};
-    if (t >= keys[n - 1].t) return {keys[n - 1].v[0], keys[n - 1].v[1]};
-    const int i = Segment(t);
-    const float span = keys[i + 1].t - keys[i].t;
-    if (span <= 1e-7f) return {keys[i + 1].v[0], keys[i + 1].v[1]};
-    const float s = (t - keys[i].t) / span;
-    return {Between(i, s, 0), Between(i, s, 1)};
-}
-
 std::shared_ptr<const CompiledController> CompiledController::Build(
     std::shared_ptr<const AnimatorController> controller) {
     if (!controller) return nullptr;
@@ -105,8 +70,24 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
             t.rotation = CompiledCurve(track.rotation, clip.length, clip.loop);
             t.position = CompiledCurve(track.position, clip.length, clip.loop);
             t.scale = CompiledCurve(track.scale, clip.length, clip.loop);
+            if (t.rotation.empty() && t.position.empty() && t.scale.empty()) continue;
+            for (CompiledCurve* curve : {&t.rotation, &t.position, &t.scale})
+                if (curve->keys.size() >= 2 &&
+                    std::is_sorted(curve->keys.begin(), curve->keys.end(),
+                                   [](const Curve::Key& a, const Curve::Key& b) { return a.t < b.t; }))
+                    curve->cursor = x.cursorCount++;
+            if (t.rotation.keys.size() == 1) t.loneRotation = LoneRotation(t.rotation.keys[0].v[0]);
+            if (t.position.keys.size() == 1)
+                t.lonePosition = LoneOffset({t.position.keys[0].v[0], t.position.keys[0].v[1]});
+            if (t.scale.keys.size() == 1)
+                t.loneScale = LoneOffset({t.scale.keys[0].v[0], t.scale.keys[0].v[1]});
             cc.tracks.push_back(std::move(t));
         }
+        // Bone order: a bone's accumulators see its tracks in the clip's order all the same.
+        std::stable_sort(cc.tracks.begin(), cc.tracks.end(),
+                         [](const CompiledTrack& a, const CompiledTrack& b) { return a.slot < b.slot; });
+        for (size_t j = 1; j < cc.tracks.size(); ++j)
+            if (cc.tracks[j].slot == cc.tracks[j - 1].slot) cc.distinctBones = false;
     }
 
     auto param = [&c](const std::string& name) { return name.empty() ? -1 : c.FindParameter(name); };
@@ -136,6 +117,12 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
         } else if (const int from = c.FindState(t.from); from >= 0) {
             x.states[static_cast<size_t>(from)].transitions.push_back(id);
         }
+    }
+    for (State& y : x.states) {
+        auto timed = [&x](int id) { return x.transitions[static_cast<size_t>(id)].source->hasExitTime; };
+        const auto& own = x.states[static_cast<size_t>(y.key)].transitions;
+        y.exitTimed = std::any_of(own.begin(), own.end(), timed) ||
+                      std::any_of(x.anyTransitions.begin(), x.anyTransitions.end(), timed);
     }
     return out;
 }

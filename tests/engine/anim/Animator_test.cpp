@@ -546,6 +546,217 @@ TEST_F(AnimatorTest, ReenteringAStateStartsItOverAndStalledOrReversedTimeStaysPu
     }
 }
 
+// Figures on one controller: "Lone" plays a clip alone, "Twice" blends that clip with itself half
+// and half, which the accumulators average back to the same bits. Every bone must match to the bit
+// frame by frame, whatever the time does.
+TEST_F(AnimatorTest, StraightPosesMatchTheBlendAccumulatorsBitForBitWhateverTheTimeDoes) {
+    ASSERT_TRUE(Animations::RegisterClipJson("t_wave", R"({
+        "length": 1, "loop": true, "interpolation": "smooth",
+        "tracks": [{"path": "Body/Arm", "rot": [[0, -170], [0.2, 170], [0.45, 10], [0.7, -60], [1, -170]]},
+                   {"path": "Body", "pos": [[0, 0, 0], [0.3, 0.2, -0.1], [0.6, -0.1, 0.3], [1, 0, 0]],
+                    "scale": [[0, 1, 1], [0.5, 1.3, 0.8], [1, 1, 1]]},
+                   {"path": "Body/Arm/Hand", "interpolation": "step", "rot": [[0, 5], [0.5, -5]]},
+                   {"path": "Body/Leg", "rot": [[0, 12.5]], "pos": [[0, 0.25, -0.5]], "scale": [[0, 2, 0.5]]},
+                   {"path": "Body/Missing", "rot": [[0, 1], [1, 2]]}]})"));
+    ASSERT_TRUE(Animations::RegisterClipJson("t_sway", R"({
+        "length": 0.7, "loop": true, "interpolation": "smooth",
+        "tracks": [{"path": "Body/Arm", "rot": [[0, 100], [0.35, -100], [0.7, 100]]},
+                   {"path": "Body/Leg", "rot": [[0, -3]]},
+                   {"path": "Body/Tail", "pos": [[0, 0, 0], [0.35, 1, 1], [0.7, 0, 0]]}]})"));
+    // Two clips blended: by the walk over both clips' bones ("Mix2"), and by the accumulators,
+    // which a third child at no weight sends them to ("Mix3").
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_wave_ctrl", R"({
+        "parameters": [{"name": "mix", "type": "float", "default": 0.5},
+                       {"name": "mix2", "type": "float", "default": 0.3}],
+        "states": [{"name": "Lone", "clip": "t_wave"},
+                   {"name": "Twice", "blend": {"param": "mix", "children": [
+                        {"clip": "t_wave", "threshold": 0}, {"clip": "t_wave", "threshold": 1}]}},
+                   {"name": "Mix2", "blend": {"param": "mix2", "children": [
+                        {"clip": "t_wave", "threshold": 0}, {"clip": "t_sway", "threshold": 1}]}},
+                   {"name": "Mix3", "blend": {"param": "mix2", "children": [
+                        {"clip": "t_wave", "threshold": 0}, {"clip": "t_sway", "threshold": 1},
+                        {"clip": "t_wave", "threshold": 2}]}}]})"));
+    struct Fig {
+        const char* state;
+        Animator* animator;
+        std::vector<Transform*> bones;
+    };
+    auto make = [&](const char* state) {
+        auto* root = engine.CreateObject(state);
+        auto* b = root->CreateChild("Body");
+        b->transform().localPosition = {0.5f, 2, 0.25f};
+        b->transform().localScale = {-1, 1.5f, 1};
+        auto* armBone = b->CreateChild("Arm");
+        auto* hand = armBone->CreateChild("Hand");
+        auto* leg = b->CreateChild("Leg");
+        leg->transform().localPosition = {-0.0f, 0.1f, 0};
+        auto* tail = b->CreateChild("Tail");
+        auto* a = root->AddComponent<Animator>("t_wave_ctrl");
+        a->Play(state);
+        return Fig{state,
+                   a,
+                   {&b->transform(), &armBone->transform(), &hand->transform(), &leg->transform(),
+                    &tail->transform()}};
+    };
+    Fig lone = make("Lone"), twice = make("Twice"), mix2 = make("Mix2"), mix3 = make("Mix3");
+    const std::pair<Fig*, Fig*> pairs[] = {{&lone, &twice}, {&mix2, &mix3}};
+    auto bits = [](float f) {
+        uint32_t u;
+        std::memcpy(&u, &f, sizeof u);
+        return u;
+    };
+    struct Step {
+        const char* what;
+        float speed;
+        float jumpTo;  // < 0: no jump
+        int frames;
+    };
+    // Forward, skipping keys, jumping back, standing, running backwards to the start, and past a loop.
+    const Step steps[] = {{"forward", 1, -1, 130},
+                          {"fast, keys skipped", 37, -1, 20},
+                          {"jump back", 1, 0.05f, 30},
+                          {"onto a key", 0, 0.45f, 3},
+                          {"jump forward", 1, 3.69f, 40},
+                          {"backwards", -2, -1, 80},
+                          {"again from the start", 1, 0, 150}};
+    // And both follow the clip's own curves at the state's time (read back as a float: near).
+    const auto clip = Animations::Clip("t_wave");
+    ASSERT_TRUE(clip);
+    auto clipAt = [&](const Curve& curve, int c) {
+        const float at = clip->LocalTime(lone.animator->CurrentNormalizedTime() * clip->length);
+        return curve.Sample(at, c, clip->length, clip->loop);
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        for (Fig* f : {&lone, &twice, &mix2, &mix3}) {
+            f->animator->speed = step.speed;
+            if (step.jumpTo >= 0) f->animator->Play(f->state, step.jumpTo);
+        }
+        for (int i = 0; i < step.frames; ++i) {
+            engine.RunFrames(1);
+            for (auto [one, other] : pairs)
+                for (size_t b = 0; b < one->bones.size(); ++b) {
+                    const Transform &x = *one->bones[b], &y = *other->bones[b];
+                    ASSERT_EQ(bits(x.localRotation), bits(y.localRotation))
+                        << one->state << " bone " << b << " frame " << i;
+                    for (int c = 0; c < 3; ++c) {
+                        ASSERT_EQ(bits((&x.localPosition.x)[c]), bits((&y.localPosition.x)[c]))
+                            << one->state << " bone " << b;
+                        ASSERT_EQ(bits((&x.localScale.x)[c]), bits((&y.localScale.x)[c]))
+                            << one->state << " bone " << b;
+                    }
+                }
+            ASSERT_NEAR(WrapAngle(lone.bones[1]->localRotation - clipAt(clip->tracks[0].rotation, 0)), 0,
+                        1e-3f);
+            ASSERT_NEAR(lone.bones[0]->localPosition.y - 2, clipAt(clip->tracks[1].position, 1), 1e-4f);
+        }
+    }
+    EXPECT_NEAR(lone.bones[3]->localRotation, 12.5f, 1e-6f);
+    EXPECT_NEAR(lone.bones[3]->localPosition.x, 0.25f, 1e-6f) << "an offset from the rest pose";
+    EXPECT_NEAR(lone.bones[3]->localScale.y, 0.5f, 1e-6f);
+    EXPECT_NE(mix2.bones[4]->localPosition.y, 0) << "a bone of one child moves at that child's weight";
+}
+
+TEST_F(AnimatorTest, BonesWrittenByCodeBetweenFramesAreRePosedAndARebuiltBoneIsFound) {
+    Animator* a = MakeFigure();
+    a->Play("Swing");  // the arm swings, the body bobs
+    engine.RunFrames(10);
+    const float armAt = ArmRot(), bodyY = body->transform().localPosition.y;
+    a->speed = 0;  // the same pose every frame from here
+    engine.RunFrames(1);
+    EXPECT_EQ(ArmRot(), armAt);
+    arm->transform().localRotation = 77;
+    body->transform().localPosition.y = -4;
+    engine.RunFrames(1);
+    EXPECT_EQ(ArmRot(), armAt) << "a clip poses its bones every frame, even an unchanged pose";
+    EXPECT_EQ(body->transform().localPosition.y, bodyY);
+
+    a->Play("Idle");  // t_down: one key, the arm at -20
+    engine.RunFrames(1);
+    arm->transform().localRotation = 33;
+    engine.RunFrames(1);
+    EXPECT_FLOAT_EQ(ArmRot(), -20) << "a constant curve is written again too";
+
+    Destroy(arm);
+    engine.RunFrames(1);  // gone at the end of the frame
+    arm = body->CreateChild("Arm");
+    engine.RunFrames(1);
+    EXPECT_FLOAT_EQ(ArmRot(), -20) << "a bone that died is looked up again";
+}
+
+TEST_F(AnimatorTest, SettledTransitionsWakeForAChangedParameterAnExitTimeOrAReturn) {
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_settle", R"({
+        "parameters": [{"name": "Speed", "type": "float"}, {"name": "Hit", "type": "trigger"}],
+        "defaultState": "Idle",
+        "states": [{"name": "Idle", "clip": "t_down"}, {"name": "Run", "clip": "t_run"},
+                   {"name": "Wait", "clip": "t_swing"}, {"name": "Shot", "clip": "t_up"}],
+        "transitions": [
+            {"from": "Idle", "to": "Run", "conditions": [{"param": "Speed", "op": "Greater", "value": 0.5}]},
+            {"from": "Any", "to": "Shot", "conditions": [{"param": "Hit"}]},
+            {"from": "Shot", "to": "Wait", "exitTime": 0.5}]})"));
+    Animator* a = MakeFigure("t_settle");
+    for (int i = 0; i < 5; ++i) {
+        a->SetFloat("Speed", 0.25f);  // written every frame, never changed
+        engine.RunFrames(1);
+    }
+    EXPECT_EQ(a->CurrentStateName(), "Idle");
+    a->SetFloat("Speed", 0.75f);
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Run") << "a changed parameter is seen the next frame";
+
+    a->Play("Idle");  // back with a value that holds: Idle leaves again at once
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Run");
+
+    a->SetFloat("Speed", 0);
+    a->SetTrigger("Hit");
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Shot");
+    EXPECT_FALSE(a->GetBool("Hit"));
+    engine.RunFrames(20);
+    EXPECT_EQ(a->CurrentStateName(), "Shot") << "the trigger was used up";
+    engine.RunFrames(10);
+    EXPECT_EQ(a->CurrentStateName(), "Wait") << "an exit time is reached with no parameter changing";
+    a->SetTrigger("Hit");
+    a->ResetTrigger("Hit");
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Wait") << "set and reset before the frame: nothing to take";
+    a->SetTrigger("Hit");
+    engine.RunFrames(1);
+    EXPECT_EQ(a->CurrentStateName(), "Shot");
+}
+
+TEST_F(AnimatorTest, RootMotionCoversTheAreaUnderItsVelocityCurve) {
+    struct Case {
+        const char* name;
+        const char* velocity;  // the clip's rootMotion object
+        bool loop;
+        double from, to;
+        float dx, dy;
+    };
+    const Case cases[] = {
+        {"constant", R"({"velocity": [[0, 2, -1], [1, 2, -1]]})", true, 0.25, 0.75, 1, -0.5f},
+        {"constant, one key", R"({"velocity": [[0.5, 3, 0]]})", true, 0, 2.5, 7.5f, 0},
+        {"constant, across loops", R"({"velocity": [[0, 1, 0], [1, 1, 0]]})", true, 0.9, 3.1, 2.2f, 0},
+        {"constant, clamped to a one-shot clip", R"({"velocity": [[0, 1, 0], [1, 1, 0]]})", false, 0.5, 4,
+         0.5f, 0},
+        {"a ramp", R"({"velocity": [[0, 0, 0], [1, 2, 4]]})", true, 0, 1, 1, 2},
+        {"two steps", R"({"velocity": [[0, 1, 0], [0.25, 3, 0]]})", false, 0, 1, 2.5f, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        const std::string json = std::string(R"({"length": 1, "loop": )") + (k.loop ? "true" : "false") +
+                                 R"(, "rootMotion": )" + k.velocity + "}";
+        std::vector<std::string> problems;
+        auto clip = ParseAnimationClip(json, "t_root", problems);
+        ASSERT_TRUE(clip && problems.empty());
+        if (std::string_view(k.name) == "two steps") clip->rootVelocity.interpolation = Interpolation::Step;
+        const Vec2 d = clip->RootMotion(k.from, k.to);
+        EXPECT_NEAR(d.x, k.dx, 1e-4f);
+        EXPECT_NEAR(d.y, k.dy, 1e-4f);
+    }
+}
+
 // ---------------------------------------------------------------- aim
 
 class AimTest : public ::testing::Test {
