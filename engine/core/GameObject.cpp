@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <deque>
 #include <typeindex>
 #include <unordered_map>
 
@@ -262,10 +263,33 @@ void GameObject::CollectActivation(std::vector<Ref<GameObject>>& out) {
         if (ch->activeSelf_ && !ch->destroyPending_ && !ch->activeInHierarchy_) ch->CollectActivation(out);
 }
 
+namespace {
+// The lists of objects being woken, one per nesting level (an Awake may create and wake more),
+// kept from one activation to the next so that spawning does not allocate them anew.
+struct WokenLists {
+    std::deque<std::vector<Ref<GameObject>>> levels;
+    size_t depth = 0;
+};
+WokenLists& Woken() {
+    static auto* lists = new WokenLists();  // leaked: objects may wake during static teardown
+    return *lists;
+}
+}  // namespace
+
 void GameObject::Activate() {
     // The whole subtree is marked active before any Awake runs, so code in Awake
     // (a manager's Init, say) sees its children as active.
-    std::vector<Ref<GameObject>> woken;
+    WokenLists& lists = Woken();
+    if (lists.depth == lists.levels.size()) lists.levels.emplace_back();
+    std::vector<Ref<GameObject>>& woken = lists.levels[lists.depth++];
+    struct Level {
+        WokenLists& lists;
+        std::vector<Ref<GameObject>>& woken;
+        ~Level() {
+            woken.clear();
+            --lists.depth;
+        }
+    } level{lists, woken};
     CollectActivation(woken);
     for (auto& ref : woken) {
         GameObject* g = ref.get();
