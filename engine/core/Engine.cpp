@@ -149,9 +149,13 @@ void Engine::UnregisterLive(Component* c) {
         c->slot_ = -1;
         return;
     }
-    live_[c->slot_] = nullptr;
+    // Nothing walks live_ in order, so the last one fills the gap: no holes to close up later,
+    // and no pass over every live component to renumber them.
+    Component* last = live_.back();
+    live_[c->slot_] = last;
+    last->slot_ = c->slot_;
+    live_.pop_back();
     c->slot_ = -1;
-    ++liveHoles_;
 }
 
 namespace {
@@ -163,8 +167,9 @@ void Engine::CompactLive() {
     for (int k = 0; k < 3; ++k) {
         PhaseList& p = phases_[k];
         if (!WorthCompacting(p.holes, p.list.size())) continue;
-        size_t w = 0;
-        for (size_t r = 0; r < p.list.size(); ++r) {
+        // Only the components behind the first hole move, and only they are renumbered.
+        size_t w = std::find(p.list.begin(), p.list.end(), nullptr) - p.list.begin();
+        for (size_t r = w; r < p.list.size(); ++r) {
             if (!p.list[r]) continue;
             p.list[r]->phaseSlot_[k] = static_cast<int32_t>(w);
             p.list[w++] = p.list[r];
@@ -172,15 +177,6 @@ void Engine::CompactLive() {
         p.list.resize(w);
         p.holes = 0;
     }
-    if (!WorthCompacting(liveHoles_, live_.size())) return;
-    size_t w = 0;
-    for (size_t r = 0; r < live_.size(); ++r) {
-        if (!live_[r]) continue;
-        live_[r]->slot_ = static_cast<int32_t>(w);
-        live_[w++] = live_[r];
-    }
-    live_.resize(w);
-    liveHoles_ = 0;
 }
 
 template <int K>

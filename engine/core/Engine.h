@@ -194,7 +194,7 @@ public:
     void StopInvokes(Component* owner, std::string_view name);
     bool HasInvoke(const Component* owner, std::string_view name) const;
     size_t routineCount() const;
-    size_t liveComponentCount() const { return live_.size() - liveHoles_; }
+    size_t liveComponentCount() const { return live_.size(); }
 
 private:
     struct HookEntry {
@@ -268,10 +268,10 @@ private:
     std::string pendingScene_;
     bool hasPendingScene_ = false;
 
+    // Every live component, in no particular order.
     std::vector<Component*> live_;
-    size_t liveHoles_ = 0;
     // The live components that may override FixedUpdate, Update and LateUpdate, each in the order
-    // of live_. One that turns out not to (the base call marks it) leaves its list for good.
+    // they went live. One that turns out not to (the base call marks it) leaves its list for good.
     struct PhaseList {
         std::vector<Component*> list;
         size_t holes = 0;

@@ -351,6 +351,11 @@ void GameObject::AdoptChildRaw(std::unique_ptr<GameObject> child) {
     transform_.children_.push_back(std::move(child));
 }
 
+void GameObject::Reserve(size_t componentCount, size_t childCount) {
+    components_.reserve(componentCount);
+    transform_.children_.reserve(childCount);
+}
+
 GameObject* GameObject::CreateChild(std::string childName) {
     auto go = std::make_unique<GameObject>(std::move(childName));
     GameObject* raw = go.get();
@@ -533,6 +538,7 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& src, CloneContext& ctx) 
     go->transform().localScale = src.transform().localScale;
     if (!src.activeSelf()) go->SetActive(false);
     ctx.Map(&src, go.get());
+    go->Reserve(src.components().size(), src.transform().childCount());
     for (auto& c : src.components()) {
         auto copy = c->Clone();
         ctx.Map(c.get(), copy.get());
@@ -558,14 +564,19 @@ static GameObject* PlaceClone(std::unique_ptr<GameObject> go, Transform* parent)
     return raw;
 }
 
-// A copy of the tree whose inner handles point into the copy.
+// A copy of the tree whose inner handles point into the copy. The contexts are kept, one per
+// nesting level, so that their lists need not grow again for every copy.
 static std::unique_ptr<GameObject> CopyTree(const GameObject& tmpl) {
-    CloneContext ctx;
+    static auto* contexts = new std::deque<CloneContext>();  // leaked, like the other engine lists
+    static size_t depth = 0;
+    if (depth == contexts->size()) contexts->emplace_back();
+    CloneContext& ctx = (*contexts)[depth++];
     CloneContext* prev = CloneContext::active;
     CloneContext::active = &ctx;
     auto go = CloneTree(tmpl, ctx);
     CloneContext::active = prev;
     ctx.Finish();
+    --depth;
     return go;
 }
 
