@@ -10,16 +10,14 @@ namespace qm {
 
 namespace detail {
 /// One generation per live-object slot; a slot's number moves on when its object dies, so a
-/// handle holding the old number reads as empty. Kept dense so a handle check stays in cache;
-/// leaked on purpose, since objects of static templates may outlive any static table.
+/// handle holding the old number reads as empty. Kept dense so a handle check stays in cache.
 struct LifeTable {
     std::vector<uint32_t> gens;
     std::vector<uint32_t> free;
 };
-inline LifeTable& Lives() {
-    static auto* table = new LifeTable();
-    return *table;
-}
+/// Made by the first object and leaked on purpose, since objects of static templates may outlive
+/// any static table; a plain pointer, so a handle check needs no guard of a function's static.
+inline LifeTable* g_lives = nullptr;
 }  // namespace detail
 
 class Object {
@@ -29,7 +27,7 @@ public:
     Object(const Object&) { TakeSlot(); }
     Object& operator=(const Object&) { return *this; }
     virtual ~Object() {
-        auto& lives = detail::Lives();
+        auto& lives = *detail::g_lives;
         ++lives.gens[slot_];
         lives.free.push_back(slot_);
     }
@@ -44,7 +42,8 @@ private:
     friend class RefBase;
     friend class CloneContext;
     void TakeSlot() {
-        auto& lives = detail::Lives();
+        if (!detail::g_lives) detail::g_lives = new detail::LifeTable();
+        auto& lives = *detail::g_lives;
         if (lives.free.empty()) {
             slot_ = static_cast<uint32_t>(lives.gens.size());
             lives.gens.push_back(0);
@@ -84,7 +83,8 @@ public:
     }
     RefBase& operator=(const RefBase& o) = default;
 
-    bool Alive() const { return obj_ && detail::Lives().gens[slot_] == gen_; }
+    // A bound handle implies an object was made, and with it the table.
+    bool Alive() const { return obj_ && detail::g_lives->gens[slot_] == gen_; }
     Object* object() const { return Alive() ? obj_ : nullptr; }
     void Reset() {
         obj_ = nullptr;

@@ -14,8 +14,8 @@ struct SequenceItem {
     bool fired = false;
 };
 
-struct alignas(64) TweenCore {
-    // What every pass reads comes first, in one cache line: the pass walks many cores a frame.
+struct TweenCore {
+    // What every pass reads comes first, within two cache lines: the pass walks many cores a frame.
     uint64_t id = 0;
     uint64_t parent = 0;  // owning sequence; members are driven by it, not by the pass
     double position = 0;  // own-clock seconds since creation, delay included
