@@ -116,7 +116,6 @@ void Engine::RunHooks(Phase p, float dt) {
 namespace {
 constexpr size_t kPhaseAhead = 4;
 constexpr size_t kTableAhead = 2;
-constexpr size_t kRoutineAhead = 3;
 // Where the phase calls sit in a component's table under the common C++ ABI; were it elsewhere,
 // the fetch would only be wasted.
 constexpr size_t kPhaseEntries = 8 * sizeof(void*);
@@ -613,12 +612,6 @@ bool Engine::WaitOver(WaitKind kind, double until, uint64_t frame, bool endOfFra
 void Engine::RunRoutines(bool endOfFrame) {
     size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
-        // As in the phase passes: the records of unparked routines a few steps on are fetched,
-        // then the routines they hold.
-        if (i + kRoutineAhead < n && parks_[i + kRoutineAhead].kind == WaitKind::None)
-            __builtin_prefetch(routines_[i + kRoutineAhead].get());
-        if (i + 1 < n && parks_[i + 1].kind == WaitKind::None)
-            if (void* frame = routines_[i + 1]->handle.address()) __builtin_prefetch(frame);
         Park& park = parks_[i];
         if (park.kind != WaitKind::None && !WaitOver(park.kind, park.until, park.frame, endOfFrame)) continue;
         if (routines_[i]->stopped) continue;
