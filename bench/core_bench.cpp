@@ -1,5 +1,6 @@
 // The engine spine: a bus send to ten listeners, a frame of the loop with many idle components,
-// and the animation pass over figures of a dozen bones.
+// spawning and destroying a small tree, waiting routines, and the animation pass over figures of
+// a dozen bones.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -76,6 +77,51 @@ void BM_FrameWith1000(benchmark::State& state) {
 }
 BENCHMARK(BM_FrameWith1000<Idle>)->Name("BM_FrameWith1000IdleComponents");
 BENCHMARK(BM_FrameWith1000<Ticking>)->Name("BM_FrameWith1000UpdatingComponents");
+
+// A small enemy's shape: a root and eight parts, each with a few idle components and one that
+// updates, copied from a template, run for a frame and destroyed at the end of the next.
+void BM_SpawnAndDestroyTree(benchmark::State& state) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    auto tmpl = MakeTemplate("enemy");
+    tmpl->AddComponent<Ticking>();
+    for (int p = 0; p < 8; ++p) {
+        auto part = MakeTemplate("part");
+        part->AddComponent<Idle>();
+        part->AddComponent<Ticking>();
+        tmpl->AdoptChildRaw(std::move(part));
+    }
+    engine.Frame();
+    size_t before = g_allocs;
+    for (auto _ : state) {
+        GameObject* go = Instantiate(*tmpl);
+        engine.Frame();
+        Destroy(go);
+        engine.Frame();
+    }
+    state.counters["allocs_per_spawn"] =
+        static_cast<double>(g_allocs - before) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_SpawnAndDestroyTree);
+
+struct Waiting : Component {
+    QM_COMPONENT(Waiting)
+    static Routine Sleep(double s) {
+        for (;;) co_await WaitForSeconds(s);
+    }
+};
+
+// Two hundred routines waiting out long timers: what a frame's routine pass costs when almost
+// nothing is due.
+void BM_FrameWith200WaitingRoutines(benchmark::State& state) {
+    Engine engine{EngineConfig{.virtualClock = true}};
+    for (int i = 0; i < 200; ++i) {
+        auto* w = engine.CreateObject("w")->AddComponent<Waiting>();
+        w->StartRoutine(Waiting::Sleep(1e9));
+    }
+    engine.Frame();
+    for (auto _ : state) engine.Frame();
+}
+BENCHMARK(BM_FrameWith200WaitingRoutines);
 
 // A walking figure of twelve bones with a controller of three states.
 void RegisterBenchFigure() {

@@ -1,6 +1,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -39,6 +40,7 @@ Engine::~Engine() {
     for (auto& r : routines_)
         if (r->handle) r->handle.destroy();
     routines_.clear();
+    parks_.clear();
     // Systems go in reverse order of creation: later layers may depend on earlier ones.
     for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) {
         // Gone from the look-ups before its destructor runs, as the owning pointer is.
@@ -74,6 +76,7 @@ int Engine::AddHook(Phase phase, int order, Hook fn) {
         return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
     });
     hooks_.insert(pos, std::move(e));
+    hooksChanged_ = true;
     return nextHook_;
 }
 
@@ -84,12 +87,20 @@ void Engine::RemoveHook(int id) {
         if (hookDepth_ > 0) retiredHooks_.push_back(std::move(h.fn));
         return true;
     });
+    hooksChanged_ = true;
 }
 
 void Engine::RunHooks(Phase p, float dt) {
     // Hooks are sorted by phase: this phase's run from the first of them up to the next phase.
-    size_t i = 0;
-    while (i < hooks_.size() && hooks_[i].phase < p) ++i;
+    if (hooksChanged_) {
+        hooksChanged_ = false;
+        size_t at = 0;
+        for (size_t k = 0; k < kPhaseCount; ++k) {
+            while (at < hooks_.size() && static_cast<size_t>(hooks_[at].phase) < k) ++at;
+            phaseStart_[k] = at;
+        }
+    }
+    size_t i = phaseStart_[static_cast<size_t>(p)];
     ++hookDepth_;
     for (; i < hooks_.size(); ++i) {
         if (hooks_[i].phase != p) {
@@ -103,6 +114,11 @@ void Engine::RunHooks(Phase p, float dt) {
 }
 
 namespace {
+constexpr size_t kPhaseAhead = 4;
+constexpr size_t kTableAhead = 2;
+// Where the phase calls sit in a component's table under the common C++ ABI; were it elsewhere,
+// the fetch would only be wasted.
+constexpr size_t kPhaseEntries = 8 * sizeof(void*);
 constexpr uint32_t kPhaseSkip[3] = {Component::kNoFixedUpdate, Component::kNoUpdate,
                                     Component::kNoLateUpdate};
 }  // namespace
@@ -132,9 +148,13 @@ void Engine::UnregisterLive(Component* c) {
         c->slot_ = -1;
         return;
     }
-    live_[c->slot_] = nullptr;
+    // Nothing walks live_ in order, so the last one fills the gap: no holes to close up later,
+    // and no pass over every live component to renumber them.
+    Component* last = live_.back();
+    live_[c->slot_] = last;
+    last->slot_ = c->slot_;
+    live_.pop_back();
     c->slot_ = -1;
-    ++liveHoles_;
 }
 
 namespace {
@@ -146,8 +166,9 @@ void Engine::CompactLive() {
     for (int k = 0; k < 3; ++k) {
         PhaseList& p = phases_[k];
         if (!WorthCompacting(p.holes, p.list.size())) continue;
-        size_t w = 0;
-        for (size_t r = 0; r < p.list.size(); ++r) {
+        // Only the components behind the first hole move, and only they are renumbered.
+        size_t w = std::find(p.list.begin(), p.list.end(), nullptr) - p.list.begin();
+        for (size_t r = w; r < p.list.size(); ++r) {
             if (!p.list[r]) continue;
             p.list[r]->phaseSlot_[k] = static_cast<int32_t>(w);
             p.list[w++] = p.list[r];
@@ -155,15 +176,6 @@ void Engine::CompactLive() {
         p.list.resize(w);
         p.holes = 0;
     }
-    if (!WorthCompacting(liveHoles_, live_.size())) return;
-    size_t w = 0;
-    for (size_t r = 0; r < live_.size(); ++r) {
-        if (!live_[r]) continue;
-        live_[r]->slot_ = static_cast<int32_t>(w);
-        live_[w++] = live_[r];
-    }
-    live_.resize(w);
-    liveHoles_ = 0;
 }
 
 template <int K>
@@ -172,6 +184,20 @@ void Engine::RunPhase() {
     std::vector<Component*>& list = phases_[K].list;
     size_t n = list.size();
     for (size_t i = 0; i < n; ++i) {
+        // Later components are fetched while this one runs: the walk is otherwise two cache misses
+        // per component (its header, then its class's table of calls), as what ran between two
+        // passes pushed them out. Headers go first; a few steps on, their tables follow.
+        if (i + kPhaseAhead < n)
+            if (const Component* ahead = list[i + kPhaseAhead]) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(&ahead->flags_);
+            }
+        if (i + kTableAhead < n)
+            if (const Component* ahead = list[i + kTableAhead]) {
+                const char* table;
+                std::memcpy(&table, static_cast<const void*>(ahead), sizeof table);
+                __builtin_prefetch(table + kPhaseEntries);
+            }
         Component* c = list[i];
         if (!c || !(c->flags_ & Component::kStarted)) continue;
         if constexpr (K == 0)
@@ -424,22 +450,31 @@ void Engine::QueueDestroy(GameObject* go, float delay) {
 void Engine::QueueDestroy(Component* c) { componentDestroyQueue_.emplace_back(c); }
 
 void Engine::ProcessDestroys() {
-    for (auto& [ref, at] : delayedDestroys_) {
-        if (ref && time_ >= at) {
-            QueueDestroy(ref.get(), 0);
-            ref = nullptr;
+    if (!delayedDestroys_.empty()) {
+        for (auto& [ref, at] : delayedDestroys_) {
+            if (ref && time_ >= at) {
+                QueueDestroy(ref.get(), 0);
+                ref = nullptr;
+            }
         }
+        std::erase_if(delayedDestroys_, [](auto& p) { return !p.first; });
     }
-    std::erase_if(delayedDestroys_, [](auto& p) { return !p.first; });
 
     for (int guard = 0; guard < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
-        auto comps = std::move(componentDestroyQueue_);
-        componentDestroyQueue_.clear();
+        // Swapped with kept scratch lists: OnDestroy may queue more, and no pass reallocates. A pass
+        // reached from inside another (a scene loaded now from OnDestroy) keeps lists of its own.
+        std::vector<Ref<Component>> nestedComps;
+        std::vector<Ref<GameObject>> nestedObjs;
+        const bool outer = destroyDepth_ == 0;
+        ++destroyDepth_;
+        std::vector<Ref<Component>>& comps = outer ? componentDestroyScratch_ : nestedComps;
+        comps.swap(componentDestroyQueue_);
         for (auto& c : comps)
             if (Component* raw = c.get(); raw && raw->gameObject()) raw->gameObject()->RemoveComponent(raw);
+        comps.clear();
 
-        auto objs = std::move(destroyQueue_);
-        destroyQueue_.clear();
+        std::vector<Ref<GameObject>>& objs = outer ? destroyScratch_ : nestedObjs;
+        objs.swap(destroyQueue_);
         for (auto& r : objs) {
             GameObject* go = r.get();
             if (!go) continue;
@@ -465,6 +500,8 @@ void Engine::ProcessDestroys() {
             }
             owned.reset();
         }
+        objs.clear();
+        --destroyDepth_;
     }
 }
 
@@ -484,6 +521,7 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
     rec->invokeName = std::move(invokeName);
     RoutineRec* raw = rec.get();
     routines_.push_back(std::move(rec));
+    parks_.emplace_back();
     ++owner->routineCount_;
     RoutineId id = raw->id;
     raw->running = true;
@@ -493,6 +531,7 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
     if (raw->stopped || raw->handle.done()) {
         if (!raw->stopped) {
             raw->stopped = true;
+            routineEnded_ = true;
             --owner->routineCount_;
         }
         if (raw->handle) raw->handle.destroy();
@@ -501,9 +540,11 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
     return id;
 }
 
-bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
+bool Engine::ResumeRoutine(size_t index, bool endOfFrame) {
     // Returns true once the routine is over (finished or stopped); the record is then released.
+    RoutineRec& r = *routines_[index];
     auto finish = [&] {
+        routineEnded_ = true;
         if (!r.stopped) {
             r.stopped = true;
             if (r.owner) --r.owner->routineCount_;
@@ -535,12 +576,8 @@ bool Engine::ResumeRoutine(RoutineRec& r, bool endOfFrame) {
         const bool ready = w.kind == WaitKind::Until ? !endOfFrame && (!w.pred || w.pred())
                                                      : WaitOver(w.kind, w.until, w.frame, endOfFrame);
         if (!ready) {
-            if (w.kind != WaitKind::Until) {  // a condition is asked again every frame
-                r.parked = true;
-                r.parkedKind = w.kind;
-                r.parkedUntil = w.until;
-                r.parkedFrame = w.frame;
-            }
+            if (w.kind != WaitKind::Until)  // a condition is asked again every frame
+                parks_[index] = {w.kind, w.until, w.frame};
             return false;
         }
         // Cleared field by field: no empty state to build and move in on every resume.
@@ -575,21 +612,34 @@ bool Engine::WaitOver(WaitKind kind, double until, uint64_t frame, bool endOfFra
 void Engine::RunRoutines(bool endOfFrame) {
     size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
-        RoutineRec& r = *routines_[i];
-        if (r.stopped) continue;
-        if (r.parked) {
-            if (!WaitOver(r.parkedKind, r.parkedUntil, r.parkedFrame, endOfFrame)) continue;
-            r.parked = false;
-        }
-        ResumeRoutine(r, endOfFrame);
+        Park& park = parks_[i];
+        if (park.kind != WaitKind::None && !WaitOver(park.kind, park.until, park.frame, endOfFrame)) continue;
+        if (routines_[i]->stopped) continue;
+        parks_[i].kind = WaitKind::None;
+        ResumeRoutine(i, endOfFrame);
     }
-    std::erase_if(routines_, [](auto& r) { return r->stopped && !r->running; });
+    if (!routineEnded_) return;
+    routineEnded_ = false;
+    size_t w = 0;
+    for (size_t r = 0; r < routines_.size(); ++r) {
+        RoutineRec& rec = *routines_[r];
+        if (rec.stopped && !rec.running) continue;
+        if (rec.stopped) routineEnded_ = true;  // still on the stack: released by a later pass
+        if (w != r) {
+            routines_[w] = std::move(routines_[r]);
+            parks_[w] = parks_[r];
+        }
+        ++w;
+    }
+    routines_.resize(w);
+    parks_.resize(w);
 }
 
 void Engine::StopRoutine(RoutineId id) {
     for (auto& r : routines_) {
         if (r->id != id || r->stopped) continue;
         r->stopped = true;
+        routineEnded_ = true;
         if (r->owner) --r->owner->routineCount_;
         if (!r->running && r->handle) {
             r->handle.destroy();
@@ -602,6 +652,7 @@ void Engine::StopRoutines(Component* owner) {
     for (auto& r : routines_) {
         if (r->owner != owner || r->stopped) continue;
         r->stopped = true;
+        routineEnded_ = true;
         --owner->routineCount_;
         if (!r->running && r->handle) {
             r->handle.destroy();
@@ -615,6 +666,7 @@ void Engine::StopInvokes(Component* owner, std::string_view name) {
         if (r->owner != owner || r->stopped || r->invokeName.empty()) continue;
         if (!name.empty() && r->invokeName != name) continue;
         r->stopped = true;
+        routineEnded_ = true;
         --owner->routineCount_;
         if (!r->running && r->handle) {
             r->handle.destroy();

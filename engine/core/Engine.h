@@ -194,7 +194,7 @@ public:
     void StopInvokes(Component* owner, std::string_view name);
     bool HasInvoke(const Component* owner, std::string_view name) const;
     size_t routineCount() const;
-    size_t liveComponentCount() const { return live_.size() - liveHoles_; }
+    size_t liveComponentCount() const { return live_.size(); }
 
 private:
     struct HookEntry {
@@ -210,18 +210,20 @@ private:
         std::string invokeName;
         bool running = false;
         bool stopped = false;
-        // The wait of the innermost routine, kept when it was found not over: nothing changes it
-        // until the routine runs again, so the frames in between need not reach into the routine.
-        bool parked = false;
-        WaitKind parkedKind = WaitKind::None;
-        double parkedUntil = 0;
-        uint64_t parkedFrame = 0;
+    };
+    // The wait of a routine's innermost level, kept when it was found not over: nothing changes it
+    // until the routine runs again, so the frames in between read this dense list alone and reach
+    // into neither the record nor the routine. Kind None: not parked.
+    struct Park {
+        WaitKind kind = WaitKind::None;
+        double until = 0;
+        uint64_t frame = 0;
     };
     bool WaitOver(WaitKind kind, double until, uint64_t frame, bool endOfFrame) const;
     void RunHooks(Phase p, float dt);
     void RunStarts();
     void RunRoutines(bool endOfFrame);
-    bool ResumeRoutine(RoutineRec& r, bool endOfFrame);  // true when finished
+    bool ResumeRoutine(size_t index, bool endOfFrame);  // true when finished
     void ProcessDestroys();
     void CompactLive();
     void DoLoadScene(const std::string& name);
@@ -241,6 +243,10 @@ private:
     FastRandom fxRng_;
 
     std::vector<HookEntry> hooks_;
+    // Where each phase's hooks begin in hooks_, worked out again after hooks come or go.
+    static constexpr size_t kPhaseCount = static_cast<size_t>(Phase::EndOfFrame) + 1;
+    size_t phaseStart_[kPhaseCount] = {};
+    bool hooksChanged_ = false;
     int nextHook_ = 0;
     // Hooks removed while a pass runs, kept until it ends: one of them may be mid-call.
     int hookDepth_ = 0;
@@ -262,10 +268,10 @@ private:
     std::string pendingScene_;
     bool hasPendingScene_ = false;
 
+    // Every live component, in no particular order.
     std::vector<Component*> live_;
-    size_t liveHoles_ = 0;
     // The live components that may override FixedUpdate, Update and LateUpdate, each in the order
-    // of live_. One that turns out not to (the base call marks it) leaves its list for good.
+    // they went live. One that turns out not to (the base call marks it) leaves its list for good.
     struct PhaseList {
         std::vector<Component*> list;
         size_t holes = 0;
@@ -276,10 +282,15 @@ private:
     void Unlist(Component* c, int k);
     std::vector<Ref<Component>> startQueue_;
     std::vector<std::unique_ptr<RoutineRec>> routines_;
+    std::vector<Park> parks_;    // one per record of routines_, in step with it
+    bool routineEnded_ = false;  // some record is over and waits to be released
     RoutineId nextRoutine_ = 0;
     std::vector<Ref<GameObject>> destroyQueue_;
     std::vector<std::pair<Ref<GameObject>, double>> delayedDestroys_;
     std::vector<Ref<Component>> componentDestroyQueue_;
+    std::vector<Ref<GameObject>> destroyScratch_;
+    std::vector<Ref<Component>> componentDestroyScratch_;
+    int destroyDepth_ = 0;
 
     // Scratch of the searches by type, kept to spare allocations.
     std::vector<Component*> found_;

@@ -1,6 +1,7 @@
 #include "engine/core/GameObject.h"
 
 #include <algorithm>
+#include <deque>
 #include <typeindex>
 #include <unordered_map>
 
@@ -262,10 +263,33 @@ void GameObject::CollectActivation(std::vector<Ref<GameObject>>& out) {
         if (ch->activeSelf_ && !ch->destroyPending_ && !ch->activeInHierarchy_) ch->CollectActivation(out);
 }
 
+namespace {
+// The lists of objects being woken, one per nesting level (an Awake may create and wake more),
+// kept from one activation to the next so that spawning does not allocate them anew.
+struct WokenLists {
+    std::deque<std::vector<Ref<GameObject>>> levels;
+    size_t depth = 0;
+};
+WokenLists& Woken() {
+    static auto* lists = new WokenLists();  // leaked: objects may wake during static teardown
+    return *lists;
+}
+}  // namespace
+
 void GameObject::Activate() {
     // The whole subtree is marked active before any Awake runs, so code in Awake
     // (a manager's Init, say) sees its children as active.
-    std::vector<Ref<GameObject>> woken;
+    WokenLists& lists = Woken();
+    if (lists.depth == lists.levels.size()) lists.levels.emplace_back();
+    std::vector<Ref<GameObject>>& woken = lists.levels[lists.depth++];
+    struct Level {
+        WokenLists& lists;
+        std::vector<Ref<GameObject>>& woken;
+        ~Level() {
+            woken.clear();
+            --lists.depth;
+        }
+    } level{lists, woken};
     CollectActivation(woken);
     for (auto& ref : woken) {
         GameObject* g = ref.get();
@@ -325,6 +349,11 @@ void GameObject::RemoveComponent(Component* c) {
 void GameObject::AdoptChildRaw(std::unique_ptr<GameObject> child) {
     child->transform_.parent_ = this;
     transform_.children_.push_back(std::move(child));
+}
+
+void GameObject::Reserve(size_t componentCount, size_t childCount) {
+    components_.reserve(componentCount);
+    transform_.children_.reserve(childCount);
 }
 
 GameObject* GameObject::CreateChild(std::string childName) {
@@ -509,6 +538,7 @@ std::unique_ptr<GameObject> CloneTree(const GameObject& src, CloneContext& ctx) 
     go->transform().localScale = src.transform().localScale;
     if (!src.activeSelf()) go->SetActive(false);
     ctx.Map(&src, go.get());
+    go->Reserve(src.components().size(), src.transform().childCount());
     for (auto& c : src.components()) {
         auto copy = c->Clone();
         ctx.Map(c.get(), copy.get());
@@ -534,14 +564,19 @@ static GameObject* PlaceClone(std::unique_ptr<GameObject> go, Transform* parent)
     return raw;
 }
 
-// A copy of the tree whose inner handles point into the copy.
+// A copy of the tree whose inner handles point into the copy. The contexts are kept, one per
+// nesting level, so that their lists need not grow again for every copy.
 static std::unique_ptr<GameObject> CopyTree(const GameObject& tmpl) {
-    CloneContext ctx;
+    static auto* contexts = new std::deque<CloneContext>();  // leaked, like the other engine lists
+    static size_t depth = 0;
+    if (depth == contexts->size()) contexts->emplace_back();
+    CloneContext& ctx = (*contexts)[depth++];
     CloneContext* prev = CloneContext::active;
     CloneContext::active = &ctx;
     auto go = CloneTree(tmpl, ctx);
     CloneContext::active = prev;
     ctx.Finish();
+    --depth;
     return go;
 }
 

@@ -188,6 +188,8 @@ public:
     void Attach(std::unique_ptr<Component> c);
     /// Adds a child without waking it (tree copies); call RefreshActivation after.
     void AdoptChildRaw(std::unique_ptr<GameObject> child);
+    /// Room for this many components and children, so a tree copy fills its lists in one go.
+    void Reserve(size_t componentCount, size_t childCount);
     void RemoveComponent(Component* c);
     void RefreshActivation();
     void SetSceneRecursive(Scene* s);

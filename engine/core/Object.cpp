@@ -14,7 +14,8 @@ void CloneContext::Finish() {
         if (it != map_.end() && it->first == r->obj_) {
             // Same dynamic type, same layout: the offset of the typed view carries over.
             r->obj_ = it->second;
-            r->life_ = it->second->LifeToken();
+            r->slot_ = it->second->slot_;
+            r->gen_ = it->second->gen_;
         }
     }
     refs_.clear();

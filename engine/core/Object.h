@@ -2,23 +2,61 @@
 // Base of everything the engine owns (objects and components), and the weak
 // handle that reads as empty once its target is gone.
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 namespace qm {
 
+namespace detail {
+/// One generation per live-object slot; a slot's number moves on when its object dies, so a
+/// handle holding the old number reads as empty. Kept dense so a handle check stays in cache.
+struct LifeTable {
+    std::vector<uint32_t> gens;
+    std::vector<uint32_t> free;
+};
+/// Made by the first object and leaked on purpose, since objects of static templates may outlive
+/// any static table; a plain pointer, so a handle check needs no guard of a function's static.
+inline LifeTable* g_lives = nullptr;
+}  // namespace detail
+
 class Object {
 public:
-    Object() : life_(std::make_shared<char>(0)) {}
+    Object() { TakeSlot(); }
     // A copy is a new object with a life of its own.
-    Object(const Object&) : life_(std::make_shared<char>(0)) {}
+    Object(const Object&) { TakeSlot(); }
     Object& operator=(const Object&) { return *this; }
-    virtual ~Object() = default;
+    virtual ~Object() {
+        auto& lives = *detail::g_lives;
+        ++lives.gens[slot_];
+        lives.free.push_back(slot_);
+    }
 
-    const std::shared_ptr<char>& LifeToken() const { return life_; }
+    /// A token that expires with this object, for holders outside the engine's handles.
+    const std::shared_ptr<char>& LifeToken() const {
+        if (!token_) token_ = std::make_unique<std::shared_ptr<char>>(std::make_shared<char>(0));
+        return *token_;
+    }
 
 private:
-    std::shared_ptr<char> life_;
+    friend class RefBase;
+    friend class CloneContext;
+    void TakeSlot() {
+        if (!detail::g_lives) detail::g_lives = new detail::LifeTable();
+        auto& lives = *detail::g_lives;
+        if (lives.free.empty()) {
+            slot_ = static_cast<uint32_t>(lives.gens.size());
+            lives.gens.push_back(0);
+        } else {
+            slot_ = lives.free.back();
+            lives.free.pop_back();
+        }
+        gen_ = lives.gens[slot_];
+    }
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;
+    // Made on first request only: few holders want one, and it keeps every object a word smaller.
+    mutable std::unique_ptr<std::shared_ptr<char>> token_;
 };
 
 class RefBase;
@@ -40,24 +78,27 @@ private:
 class RefBase {
 public:
     RefBase() = default;
-    RefBase(const RefBase& o) : obj_(o.obj_), off_(o.off_), life_(o.life_) {
+    RefBase(const RefBase& o) : obj_(o.obj_), off_(o.off_), slot_(o.slot_), gen_(o.gen_) {
         if (CloneContext::active && obj_) CloneContext::active->Record(this);
     }
     RefBase& operator=(const RefBase& o) = default;
 
-    bool Alive() const { return obj_ && !life_.expired(); }
+    // A bound handle implies an object was made, and with it the table.
+    bool Alive() const { return obj_ && detail::g_lives->gens[slot_] == gen_; }
     Object* object() const { return Alive() ? obj_ : nullptr; }
     void Reset() {
         obj_ = nullptr;
         off_ = 0;
-        life_.reset();
+        slot_ = 0;
+        gen_ = 0;
     }
 
 protected:
     void Bind(Object* o, const void* typed) {
         obj_ = o;
         off_ = o ? static_cast<const char*>(typed) - reinterpret_cast<const char*>(o) : 0;
-        life_ = o ? std::weak_ptr<char>(o->LifeToken()) : std::weak_ptr<char>();
+        slot_ = o ? o->slot_ : 0;
+        gen_ = o ? o->gen_ : 0;
     }
     void* typed() const { return Alive() ? reinterpret_cast<char*>(obj_) + off_ : nullptr; }
 
@@ -65,7 +106,8 @@ private:
     friend class CloneContext;
     Object* obj_ = nullptr;
     std::ptrdiff_t off_ = 0;
-    std::weak_ptr<char> life_;
+    uint32_t slot_ = 0;
+    uint32_t gen_ = 0;
 };
 
 /// Weak handle to an object or component. Empty once the target is destroyed.

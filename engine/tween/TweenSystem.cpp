@@ -15,36 +15,37 @@ struct SequenceItem {
 };
 
 struct TweenCore {
+    // What every pass reads comes first, within two cache lines: the pass walks many cores a frame.
     uint64_t id = 0;
+    uint64_t parent = 0;  // owning sequence; members are driven by it, not by the pass
+    double position = 0;  // own-clock seconds since creation, delay included
     float duration = 0;
     float delay = 0;
+    float timeScale = 1;
+    float seqLength = 0;
     int loops = 1;
-    LoopType loopType = LoopType::Restart;
+    int lastLoop = 0;
     Ease ease = Ease::OutQuad;
+    LoopType loopType = LoopType::Restart;
     bool relative = false;
     bool realTime = false;
     bool speedBased = false;
-    float timeScale = 1;
     bool hasTarget = false;
-    Ref<GameObject> target;
-    std::string key;
-
-    detail::TweenStarter starter;
-    detail::TweenApplier apply;
-    std::function<void()> onStart, onUpdate, onStepComplete, onComplete;
-
-    double position = 0;  // own-clock seconds since creation, delay included
-    int lastLoop = 0;
     bool started = false;
     bool paused = false;
     bool killed = false;
     bool finished = false;
     bool completeCalled = false;
-    uint64_t parent = 0;  // owning sequence; members are driven by it, not by the pass
-
     bool isSequence = false;
+    Ref<GameObject> target;
+    detail::TweenApplier apply;
+    std::function<void()> onUpdate;
+
+    std::string key;
+    detail::TweenStarter starter;
+    std::function<void()> onStart, onStepComplete, onComplete;
+
     std::vector<SequenceItem> items;
-    float seqLength = 0;
     float lastItemAt = 0;
 
     float PassLength() const { return isSequence ? seqLength : duration; }
@@ -138,6 +139,12 @@ void TweenSystem::Update(float scaledDt, float realDt) {
     // Tweens created by callbacks during this pass wait for the next one.
     size_t n = cores_.size();
     for (size_t i = 0; i < n; ++i) {
+        // Cores live apart on the heap: the next ones are fetched while this one runs.
+        if (i + 2 < n) {
+            const char* ahead = reinterpret_cast<const char*>(cores_[i + 2].get());
+            __builtin_prefetch(ahead);
+            __builtin_prefetch(ahead + 64);
+        }
         TweenCore& c = *cores_[i];
         if (c.killed || c.parent) continue;
         if (c.hasTarget && !c.target) {

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,70 @@ TEST(ComponentPhases, RunInLiveOrderThroughDisablesAndEnables) {
     engine.Frame();
     EXPECT_EQ(g_log, (std::vector<std::string>{"b.Fixed", "c.Fixed", "a.Fixed", "u.Update", "b.Update",
                                                "c.Update", "a.Update", "b.Late", "c.Late", "a.Late"}));
+}
+
+// A handle reads empty once its target is gone, also after newer objects took the place the old
+// one had; handles to those newer objects are unaffected.
+TEST_F(ObjectModel, HandlesOutliveTheirTargetsAndTheirPlaces) {
+    GameObject* doomed = engine.CreateObject("doomed");
+    auto* rec = doomed->AddComponent<Recorder>();
+    Ref<GameObject> go = doomed;
+    Ref<Recorder> comp = rec;
+    Ref<Component> base = rec;
+    std::weak_ptr<char> token = rec->LifeToken();
+    Ref<GameObject> copied = go;
+    Destroy(doomed);
+    engine.Frame();
+    EXPECT_FALSE(go);
+    EXPECT_FALSE(comp);
+    EXPECT_FALSE(base);
+    EXPECT_FALSE(copied);
+    EXPECT_TRUE(token.expired());
+
+    std::vector<Ref<GameObject>> fresh;
+    for (int i = 0; i < 50; ++i) fresh.emplace_back(engine.CreateObject("fresh"));
+    EXPECT_FALSE(go);
+    EXPECT_FALSE(comp);
+    for (auto& f : fresh) EXPECT_TRUE(f);
+    go = fresh[7].get();
+    EXPECT_EQ(go.get(), fresh[7].get());
+}
+
+// A scene loaded at once from OnDestroy runs a destroy pass inside the frame's own: each finishes
+// what was queued to it, and the outer one goes on with the rest of its list.
+TEST_F(ObjectModel, SceneLoadedFromOnDestroyFinishesBothPasses) {
+    struct Loader : Component {
+        QM_COMPONENT(Loader)
+        void OnDestroy() override { Engine::Current().LoadSceneNow("Next"); }
+    };
+    struct Chain : Component {
+        QM_COMPONENT(Chain)
+        Ref<GameObject> next;
+        void OnDestroy() override { Destroy(next.get()); }
+    };
+    auto keep = [&](const std::string& id) {
+        GameObject* g = engine.CreateObject(id);
+        DontDestroyOnLoad(g);
+        g->AddComponent<Recorder>()->id = id;
+        return g;
+    };
+    GameObject* loader = keep("loader");
+    loader->AddComponent<Loader>();
+    GameObject* other = keep("other");
+    GameObject* bystander = keep("bystander");
+    engine.RegisterScene("Next",
+                         [](Scene& s) { s.CreateObject("new")->AddComponent<Recorder>()->id = "new"; });
+    engine.CreateObject("old")->AddComponent<Chain>()->next = other;
+    engine.Frame();
+    g_log.clear();
+    Destroy(loader);
+    Destroy(bystander);
+    engine.Frame();
+    for (const char* gone : {"loader.OnDestroy", "other.OnDestroy", "bystander.OnDestroy"})
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), gone), 1) << gone;
+    for (const char* name : {"loader", "other", "bystander", "old"})
+        EXPECT_EQ(engine.FindObjectByName(name, true), nullptr) << name;
+    EXPECT_NE(engine.FindObjectByName("new"), nullptr);
 }
 
 TEST_F(ObjectModel, SceneBuilderWakesObjectsAfterFieldsAreSet) {

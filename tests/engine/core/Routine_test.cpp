@@ -147,3 +147,37 @@ TEST_F(Routines, EveryKindOfWaitEndsInItsOwnFrame) {
     EXPECT_EQ(host->trace, (std::vector<std::string>{"begin"}));
     EXPECT_EQ(engine.routineCount(), 0u);
 }
+
+namespace {
+Routine Ticks(Host* h, std::string name, double every) {
+    for (;;) {
+        co_await WaitForSeconds(every);
+        h->trace.push_back(name + "@" + std::to_string(Engine::Current().frameCount()));
+    }
+}
+Routine Once(Host* h) {
+    h->trace.push_back("once");
+    co_return;
+}
+}  // namespace
+
+// Routines that end (stopped while waiting, stopped when due, finished at once) are released
+// while their neighbours keep their own timers, however the records move up.
+TEST_F(Routines, EndedRoutinesLeaveTheOthersOnTheirTimers) {
+    RoutineId a = host->StartRoutine(Ticks(host, "a", 0.2));
+    RoutineId b = host->StartRoutine(Ticks(host, "b", 0.3));
+    host->StartRoutine(Once(host));
+    RoutineId c = host->StartRoutine(Ticks(host, "c", 0.5));
+    host->StartRoutine(Ticks(host, "d", 0.4));
+    EXPECT_EQ(engine.routineCount(), 4u);
+    engine.RunFrames(2);    // a is due in frame 2
+    engine.StopRoutine(b);  // b waits for frame 3
+    engine.RunFrames(1);
+    engine.StopRoutine(a);  // a is due again in frame 4
+    engine.RunFrames(3);
+    EXPECT_EQ(engine.routineCount(), 2u);
+    engine.StopRoutine(c);
+    engine.RunFrames(3);
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"once", "a@2", "d@4", "c@5", "d@8"}));
+    EXPECT_EQ(engine.routineCount(), 1u);
+}
