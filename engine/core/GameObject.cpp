@@ -12,8 +12,6 @@ namespace qm {
 
 // ---------------------------------------------------------------- Transform
 
-Transform* Transform::parent() const { return parent_ ? &parent_->transform_ : nullptr; }
-
 Transform& Transform::GetChild(size_t i) const { return children_.at(i)->transform_; }
 
 int Transform::GetSiblingIndex() const {

@@ -239,6 +239,8 @@ std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
     return owner_ ? owner_->GetComponentsInChildren<T>(includeInactive) : std::vector<T*>{};
 }
 inline Transform& Component::transform() const { return owner_->transform(); }
+// Inline: the physics step and every world-pose walk ask it for each level.
+inline Transform* Transform::parent() const { return parent_ ? &parent_->transform() : nullptr; }
 
 /// Destroys the object (with its children) at the end of the frame, or after `delay` seconds.
 void Destroy(GameObject* go, float delay = 0);

@@ -265,7 +265,7 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         // only when a child asks for it.
         const Transform& t = rb.transform();
         const int bodyLayer = ClampLayer(rb.gameObject()->layer);
-        const Transform* parent = detail::PoseCache::ParentOf(t);
+        const Transform* parent = t.parent();
         PlaceBelow(parent ? &stepPoses.Get(*parent) : nullptr, t, placed);
         const bool placedOnly = placed.depth < detail::kMaxPoseChain && ShapesCurrent(rb, placed, bodyLayer);
         const WorldPose& pose = placedOnly ? placed : stepPoses.Get(t);
@@ -400,7 +400,7 @@ void PhysicsWorld::Impl::PostStep(float dt) {
         float rot = b->GetAngle() * kRad2Deg;
         if (pos == rt.lastPos && std::fabs(detail::Wrap180(rot - rt.lastRot)) < 1e-6f) continue;
         Transform& t = rb.transform();
-        if (const Transform* parent = detail::PoseCache::ParentOf(t))
+        if (const Transform* parent = t.parent())
             detail::WritePose(t, stepPoses.Get(*parent), pos, rot);
         else
             detail::WritePose(t, pos, rot);

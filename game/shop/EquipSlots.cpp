@@ -165,7 +165,6 @@ void ShopEquipSkillHelper::OnEquipSkill(const EventParam& p) {
     infoID = p.Str();
     SkillInfo* skill = SkillsManager::GetSkillByID(infoID);
     if (Name && skill) {
-        Ref<Text> label = Name;
         std::string level = skill->Levels.empty() ? std::string() : skill->GetParams().ModificatorName;
         Name->SetText(Localization::GetString("Shop", skill->Name) + " " +
                       Localization::GetString("Shop", level));

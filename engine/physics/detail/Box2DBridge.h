@@ -65,10 +65,6 @@ public:
             return e->pose;
         return Walk(t);
     }
-    /// Transform::parent() without the call.
-    static const Transform* ParentOf(const Transform& t) {
-        return t.parent_ ? &t.parent_->transform() : nullptr;
-    }
     /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
     void Prefetch(const Transform& t) const;
 
