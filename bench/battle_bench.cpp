@@ -112,6 +112,10 @@ std::unique_ptr<b2World> CopyWorld(b2World& src) {
 
 struct Run {
     std::vector<double> frameUs;
+    // Only with QM_BATTLE_BENCH_FRAMES: each frame's Box2D time and its span on the steady clock,
+    // to lay a sampling profiler's samples over the frames that cost the most.
+    std::vector<double> frameStepUs;
+    std::vector<std::pair<int64_t, int64_t>> frameSpanNs;
     double wall = 0;
     double bareStepUs = 0;          // median of the timed copies
     double bareStepMeanUs = 0;      // their mean, to set beside the mean frame
@@ -174,15 +178,26 @@ Run Battle(double seconds, bool draw, uint32_t seed) {
     if (!draw) PhysicsWorld::SetBox2DStepObserver(WatchStep);
     auto start = Clock::now();
     int frames = static_cast<int>(seconds / engine.config().virtualFrameDt);
+    const bool keepFrames = !draw && std::getenv("QM_BATTLE_BENCH_FRAMES") != nullptr;
+    auto ns = [](Clock::time_point t) {
+        return static_cast<int64_t>(
+            std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
+    };
     double fixed0 = engine.fixedTime();
     for (int i = 0; i < frames; ++i) {
         // Every second of battle: a fresh copy of the same bodies on a bare world, taken at the
         // battle's next step.
         if (!draw && i > 0 && i % 60 == 0) g_watch.copyNext = true;
+        const double stepBefore = g_watch.stepUs;
         auto t0 = Clock::now();
         engine.Frame();
-        out.frameUs.push_back(Us(Clock::now() - t0) - g_watch.copyUs);
+        const auto t1 = Clock::now();
+        out.frameUs.push_back(Us(t1 - t0) - g_watch.copyUs);
         g_watch.copyUs = 0;
+        if (keepFrames) {
+            out.frameStepUs.push_back(g_watch.stepUs - stepBefore);
+            out.frameSpanNs.emplace_back(ns(t0), ns(t1));
+        }
         // One untimed step finds the copy's contacts (the engine's world has them already), then a
         // few steps are timed; more would let the copy settle and step cheaper than the battle does.
         if (auto copy = std::move(g_watch.copy)) {
@@ -236,6 +251,18 @@ int main(int argc, char** argv) {
     // The bare step is timed against the engine's mean frame: the fixed steps fall on some frames
     // and not others, so a median frame would hide them. The battle's first frame starts every
     // object of the scene (the copies' set-up is not timed either): it is reported on its own.
+    if (const char* path = std::getenv("QM_BATTLE_BENCH_FRAMES")) {
+        // One line a frame: its time and its Box2D time in µs, then its start and end in ns.
+        if (FILE* f = std::fopen(path, "w")) {
+            for (size_t i = 0; i < sim.frameStepUs.size(); ++i)
+                std::fprintf(f, "%.2f %.2f %lld %lld\n", sim.frameUs[i], sim.frameStepUs[i],
+                             static_cast<long long>(sim.frameSpanNs[i].first),
+                             static_cast<long long>(sim.frameSpanNs[i].second));
+            std::fclose(f);
+        } else {
+            std::fprintf(stderr, "battle_bench: cannot write %s\n", path);
+        }
+    }
     const double firstUs = sim.frameUs.empty() ? 0 : sim.frameUs[0];
     if (!sim.frameUs.empty()) sim.frameUs.erase(sim.frameUs.begin());
     double mean = 0;
