@@ -68,12 +68,16 @@ def main():
         i = bisect.bisect_right(starts, t) - 1
         if i < 0 or t > frames[i][3] or i not in chosen:
             continue
-        if stack and (stack[0].startswith('b2') or any(s.startswith('b2World::Step') for s in stack)):
+        # Box2D is built without frame pointers: its samples have a b2 name, or lie in the trig it
+        # calls with no path back to the frame.
+        pathless = 'qm::Engine::Frame' not in stack
+        if stack and (stack[0].startswith('b2') or any(s.startswith('b2World::Step') for s in stack) or
+                      (pathless and stack[0].startswith(('sincosf', 'qm::detmath::')))):
             box2d += 1
             continue
         own += 1
         root = list(reversed(stack))
-        below = root[root.index('qm::Engine::Frame') + 1:] if 'qm::Engine::Frame' in root else root[-1:]
+        below = root[root.index('qm::Engine::Frame') + 1:] if not pathless else ['(no path) ' + stack[0]]
         paths[' > '.join([s for s in below if not s.startswith(skip)][:a.depth]) or '(Frame itself)'] += 1
     print(f'{len(chosen)} frames: {own_us:.0f} us of own time ({100 * own_us / max(all_own, 1e-9):.1f} % of all '
           f'frames\' own time); samples: {own} own, {box2d} in Box2D')
