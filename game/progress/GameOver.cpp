@@ -143,14 +143,22 @@ Button* GameOverWindowController::FoundButton::In(GameObject& on, bool below) {
     return button.get();
 }
 
+namespace {
+// Repainted only on a change: a live button repaints itself after every Update, and a hidden
+// one's look follows from the flag alone.
+void KeepInteractable(Button& b, bool on) {
+    if (b.interactable != on) b.SetInteractable(on);
+}
+}  // namespace
+
 void GameOverWindowController::Update() {
     // The video offers answer only while a video can actually be shown.
     bool loaded = Interstitial::Stat_RewardIsLoaded();
     if (RewardContinueGame)
         if (Button* b = continueButton_.In(*RewardContinueGame, false))
-            b->SetInteractable(loaded && !continued_);
+            KeepInteractable(*b, loaded && !continued_);
     if (RewardInfo)
-        if (Button* b = rewardButton_.In(*RewardInfo, true)) b->SetInteractable(loaded);
+        if (Button* b = rewardButton_.In(*RewardInfo, true)) KeepInteractable(*b, loaded);
 }
 
 void GameOverWindowController::WatchVideos() {
