@@ -40,9 +40,27 @@ class ParticleSystem : public Renderer {
 public:
     QM_COMPONENT(ParticleSystem)
 
+    struct Particle {
+        Vec2 pos, vel;  // world or local, by simulationSpace
+        float age, life, size, rot, angVel;
+        Color color;
+    };
+
     // ---- main
     float duration = 5.0f;
     bool looping = true;
+
+private:
+    // Beside duration and looping, so that the Update of a waiting system reads one line.
+    struct State {
+        bool playing = false, emitting = false, stopRaised = true;
+        std::vector<Particle> particles;
+        float cycleTime = 0, delayLeft = 0, emitAccum = 0;
+        std::vector<int> burstDone;
+    };
+    Fresh<State> rt_;
+
+public:
     bool playOnAwake = true;  // plays every time the object becomes active
     float startDelay = 0;
     float startLifetimeMin = 5, startLifetimeMax = 5;
@@ -112,24 +130,12 @@ public:
     Rect WorldBounds() const override;
     void Submit(GeometrySink& sink) const override;
 
-    struct Particle {
-        Vec2 pos, vel;  // world or local, by simulationSpace
-        float age, life, size, rot, angVel;
-        Color color;
-    };
     const std::vector<Particle>& particles() const { return rt_.particles; }
 
 private:
     void Spawn(int n);
     void CheckStopped();
     void Restart();
-    struct State {
-        std::vector<Particle> particles;
-        float cycleTime = 0, delayLeft = 0, emitAccum = 0;
-        std::vector<int> burstDone;
-        bool playing = false, emitting = false, stopRaised = true;
-    };
-    Fresh<State> rt_;
 };
 
 }  // namespace qm
