@@ -65,7 +65,7 @@ GameObject* Character::Hit(GameObject* target, Projectile& projectile) {
                 // A defence is the damageable on the struck object itself.
                 IDamagable* defence = nullptr;
                 for (auto& c : obj->components())
-                    if (auto* d = dynamic_cast<IDamagable*>(c.get());
+                    if (auto* d = ComponentCast<IDamagable>(c.get());
                         d && d->defenceKind() != DefenceKind::None) {
                         defence = d;
                         break;

@@ -56,7 +56,7 @@ void CharacterRotator::Collect() {
 void CharacterRotator::ForEachReactor(void (*fn)(IPartForceReactor&, float), float v) {
     if (!collected_) Collect();
     for (auto& r : partReactors)
-        if (auto* reactor = dynamic_cast<IPartForceReactor*>(r.get())) fn(*reactor, v);
+        if (auto* reactor = ComponentCast<IPartForceReactor>(r.get())) fn(*reactor, v);
 }
 
 void CharacterRotator::RotateJoints(float force, float time) {
@@ -64,7 +64,7 @@ void CharacterRotator::RotateJoints(float force, float time) {
     if (!collected_) Collect();
     if (Animator* a = animator.get()) a->SetFloat("lerpForce", std::clamp(force - 0.01f, 0.1f, 1.0f));
     for (auto& r : partReactors)
-        if (auto* reactor = dynamic_cast<IPartForceReactor*>(r.get())) reactor->React(force, time);
+        if (auto* reactor = ComponentCast<IPartForceReactor>(r.get())) reactor->React(force, time);
 }
 
 void CharacterRotator::RotateSpine(float angle) {

@@ -252,7 +252,7 @@ void PlayerMageController::CreateProjectile() {
     ProjectileEmitter* e = emitter();
     if (!e) return;
     Ball* previous = currentFireball.get();
-    auto* b = dynamic_cast<Ball*>(e->CreateProjectile(PlayerManager::Items.CurrentBallID()));
+    auto* b = ComponentCast<Ball>(e->CreateProjectile(PlayerManager::Items.CurrentBallID()));
     currentFireball = b;
     if (!b) return;
 

@@ -175,7 +175,7 @@ void EnemySpawner::OnTutorialComplete() { waitForTutorial = false; }
 namespace {
 bool StruckTheMage(Projectile& p) {
     if (dynamic_cast<MeleeBlow*>(&p)) return false;  // blows note their striker themselves
-    auto* c = dynamic_cast<Character*>(p.target());
+    auto* c = ComponentCast<Character>(p.targetComponent());
     return c && c->gameObject()->CompareTag("Player");
 }
 void NoteProjectile(const Projectile& p) {
@@ -206,7 +206,7 @@ void EnemySpawner::Update() {
         if (std::any_of(noted_.begin(), noted_.end(),
                         [&p](const Ref<Projectile>& r) { return r.get() == &p; }))
             return false;
-        return StruckTheMage(p) && !dynamic_cast<Character*>(p.target())->isDead;
+        return StruckTheMage(p) && !ComponentCast<Character>(p.targetComponent())->isDead;
     };
     // Most frames no projectile has newly struck the mage; the search in scene order (the order
     // of the notes) is for the frames where one has.

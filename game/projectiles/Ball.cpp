@@ -127,7 +127,7 @@ void Ball::Launch(float force) {
 // ---- hits
 
 void Ball::ApplyDamage(GameObject* /*bodyPart*/) {
-    auto* struck = dynamic_cast<IFighter*>(target());
+    auto* struck = ComponentCast<IFighter>(targetComponent());
     if (!struck) return;
     // The fighter decides what it takes back: only the player's mage heals or steals.
     IFighter* mage = Originator.get();
@@ -213,7 +213,7 @@ void FireBall::ApplyDamage(GameObject* bodyPart) {
         if (!known) charactersHitted.push_back({Ref<Component>(dc), Ref<Collider2D>(c)});
     }
     for (auto& [dc, col] : charactersHitted) {
-        auto* d = dynamic_cast<IDamagable*>(dc.get());
+        auto* d = ComponentCast<IDamagable>(dc.get());
         if (!d || !col) continue;
         // Away from the ball, harder the farther the part lies.
         Velocity2D = (here - col->transform().position().xy()) * (ExplosionRaduis * -0.3f);

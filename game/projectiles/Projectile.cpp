@@ -46,7 +46,7 @@ void Projectile::Init() {
     Speed = DatabaseItem->Speed;
 }
 
-IDamagable* Projectile::target() const { return dynamic_cast<IDamagable*>(target_.get()); }
+IDamagable* Projectile::target() const { return ComponentCast<IDamagable>(target_.get()); }
 void Projectile::SetTarget(IDamagable* t) { target_ = dynamic_cast<Component*>(t); }
 
 Rigidbody2D* Projectile::body() {
