@@ -12,7 +12,10 @@ namespace qm {
 float ChargeMeter::Charge = 0;
 
 void ChargeMeter::Update() {
-    if (Slider* s = slider.get()) s->SetValueWithoutNotify(Charge);
+    Slider* s = slider.get();
+    // Most frames the charge has not moved: setting it again would only lay the fill out as it is.
+    if (!s || s->value() == Charge) return;
+    s->SetValueWithoutNotify(Charge);
 }
 
 // ---- HealthMannaStealEffect

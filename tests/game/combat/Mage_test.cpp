@@ -307,9 +307,15 @@ TEST_F(CombatTest, ChargeGaugeShowsTheSharedCharge) {
     GameObject* bar = UI::Element(canvas, "ChargeBar", {300, 20});
     auto* gauge = bar->AddComponent<ChargeMeter>();
     gauge->slider = bar->AddComponent<Slider>();
-    ChargeMeter::Charge = 0.25f;
-    engine.RunFrames(1);
-    EXPECT_FLOAT_EQ(gauge->slider->value(), 0.25f);
+    UIImage* fill = UI::MakeImage(bar, "Fill", "", {0, 0});
+    gauge->slider->fillRect = fill->rectTransform();
+    // Held, raised, held again, dropped to nothing and raised anew: the fill follows each step.
+    for (float charge : {0.25f, 0.25f, 0.6f, 0.6f, 0.0f, 1.0f, 0.0f}) {
+        ChargeMeter::Charge = charge;
+        engine.RunFrames(1);
+        EXPECT_FLOAT_EQ(gauge->slider->value(), charge);
+        EXPECT_FLOAT_EQ(fill->rectTransform()->anchorMax.x, charge);
+    }
     ChargeMeter::Charge = 0;
 }
 
