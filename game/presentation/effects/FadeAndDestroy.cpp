@@ -27,7 +27,8 @@ void FadeAndDestroy::Update() {
         return;
     m_Timer += Time::deltaTime();
     const float faded = m_Timer - m_FadeDelay;
-    if (m_FadeTime > 0) {
+    // Before the fade the colour would be written back as Start found it.
+    if (m_FadeTime > 0 && faded > 0) {
         // Scaled by the piece's own alpha, so translucent ice does not turn opaque before it fades.
         const float k = 1 - Clamp01(faded / m_FadeTime);
         SetColor(m_InitialColor.WithAlpha(m_InitialColor.a * k));
