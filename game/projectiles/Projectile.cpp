@@ -180,7 +180,8 @@ void Projectile::FixedUpdate() {
     if (!rb) return;
     const float factor = TimeManager::timeScale;
     const bool flying = rb->bodyType() == RigidbodyType2D::Dynamic;
-    if (gameObject()->CompareTag("Enemy") && factor < 1 && flying && !isCollided) {
+    // The tag is looked at last: most steps there is no slow motion.
+    if (factor < 1 && flying && !isCollided && gameObject()->CompareTag("Enemy")) {
         rb->SetVelocity(oldVelocity2D * factor);
         rb->SetGravityScale(oldGravityScale * factor);
         slowed_ = true;
