@@ -203,21 +203,14 @@ void SoundsManager::PlaySound(std::string_view name, float pitch) {
         clip = &item.RandomAudios[SoundRange(0, static_cast<int>(item.RandomAudios.size()))];
 
     Engine& engine = Engine::Current();
-    // The key is built on the stack and the map walked once: most plays are new keys.
-    fmt::memory_buffer text;
-    fmt::format_to(std::back_inserter(text), "{}{}{}", item.Name,
-                   static_cast<float>(engine.time() - g_sceneLoadedAt), SoundRange(-5000, 5000));
-    const std::string_view keyText(text.data(), text.size());
-    auto slot = _currentSounds.lower_bound(keyText);
-    if (slot != _currentSounds.end() && slot->first == keyText) {
+    std::string key = fmt::format("{}{}{}", item.Name, static_cast<float>(engine.time() - g_sceneLoadedAt),
+                                  SoundRange(-5000, 5000));
+    if (auto found = _currentSounds.find(key); found != _currentSounds.end() && found->second) {
         // The same key twice in one instant: this play is dropped, leaving nothing behind.
-        if (slot->second) return;
-    } else {
-        slot = _currentSounds.emplace_hint(slot, std::string(keyText), Ref<GameObject>());
+        return;
     }
-    const std::string& key = slot->first;
     GameObject* go = SoundsHolder->CreateChild(item.Name);
-    slot->second = go;
+    _currentSounds[key] = go;
 
     auto* source = go->AddComponent<AudioSource>();
     source->playOnAwake = false;
