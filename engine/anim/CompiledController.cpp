@@ -62,6 +62,10 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
         const AnimationClip& clip = *distinct[i];
         CompiledClip& cc = x.clips[i];
         cc.clip = distinct[i];
+        cc.length = clip.length;
+        cc.loop = clip.loop;
+        cc.hasEvents = !clip.events.empty();
+        cc.hasRootMotion = !clip.rootVelocity.empty();
         for (const BoneTrack& track : clip.tracks) {
             CompiledTrack t;
             auto at = std::find(x.bonePaths.begin(), x.bonePaths.end(), track.path);
@@ -97,6 +101,8 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
         State& y = x.states[s];
         y.key = c.FindState(st.name);
         y.speedParameter = param(st.speedParameter);
+        y.speed = st.speed;
+        y.speedParameterInt = y.speedParameter >= 0 && c.parameters[y.speedParameter].type == ParamType::Int;
         y.blendParameter = c.FindParameter(st.blendParameter);
         y.rootMotionParameter = param(st.rootMotionParameter);
         y.cycleOffsetParameter = param(st.cycleOffsetParameter);
