@@ -61,7 +61,7 @@ private:
 };
 
 template <int N>
-void CompiledCurve::SampleKeys(float t, float* out, uint16_t* hints) const {
+[[gnu::always_inline]] inline void CompiledCurve::SampleKeys(float t, float* out, uint16_t* hints) const {
     const int n = static_cast<int>(keys.size());
     const Curve::Key* k = keys.data();
     auto copy = [out](const Curve::Key& key) {
