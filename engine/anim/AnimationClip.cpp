@@ -58,14 +58,6 @@ float Curve::Between(int i, float s, int c, float length, bool loop) const {
                                [&](int j) { return detail::SmoothTangent(keys, i + j, c, length, loop); });
 }
 
-float AnimationClip::LocalTime(double t) const {
-    if (length <= 0) return 0;
-    if (!loop) return static_cast<float>(std::clamp(t, 0.0, static_cast<double>(length)));
-    double m = std::fmod(t, static_cast<double>(length));
-    if (m < 0) m += length;
-    return static_cast<float>(m);
-}
-
 namespace {
 
 // True when the curve samples to v's bits at every finite time: a step or straight curve whose

@@ -2,6 +2,7 @@
 // Animation clips: keyframed bone rotations, position and scale offsets,
 // events and root motion. Authored as JSON in content/animations/ (format in
 // content/animations/README.md) or built in code.
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <memory>
@@ -94,7 +95,15 @@ struct AnimationClip {
     template <class Fn>
     void EventsBetween(double a, double b, Fn&& fn) const;
     /// Clip-local time for an unwrapped time.
-    float LocalTime(double t) const;
+    float LocalTime(double t) const { return ClipLocalTime(t, length, loop); }
+    /// The same for a clip of this length and loop (the animator keeps those beside its tracks).
+    static float ClipLocalTime(double t, float length, bool loop) {
+        if (length <= 0) return 0;
+        if (!loop) return static_cast<float>(std::clamp(t, 0.0, static_cast<double>(length)));
+        double m = std::fmod(t, static_cast<double>(length));
+        if (m < 0) m += length;
+        return static_cast<float>(m);
+    }
 };
 
 /// Bounds on what a clip file may make the animator loop over or hold.

@@ -61,7 +61,13 @@ bool Animator::EnsureInit() {
 
 int Animator::Param(std::string_view name, const char* use) {
     if (!EnsureInit()) return -1;
+    // A remembered index whose name matches is what the search would find: names are the
+    // controller's, fixed, and each was remembered as the first of its name.
+    const auto& params = controller_->parameters;
+    for (const int m : paramMemo_)
+        if (m >= 0 && params[static_cast<size_t>(m)].name == name) return m;
     int i = controller_->FindParameter(name);
+    if (i >= 0) paramMemo_[paramMemoNext_++ % paramMemo_.size()] = i;
     if (i < 0 && warned_.insert(std::string(name)).second)
         Log::Warn("Animator on '{}': parameter '{}' does not exist in controller '{}' ({})",
                   gameObject() ? gameObject()->name : std::string("?"), name, controllerName, use);
@@ -169,6 +175,7 @@ void Animator::SetController(std::string name) {
     plan_.reset();
     controller_ = nullptr;
     blendState_ = -1;  // its weights point into the old plan
+    paramMemo_.fill(-1);
     values_.clear();
     warned_.clear();
     pending_.clear();
@@ -272,11 +279,10 @@ void Animator::CheckTransitions() {
 }
 
 float Animator::StateSpeed(int state) const {
-    const AnimatorState& st = controller_->states[state];
+    const CompiledController::State& st = plan_->states[static_cast<size_t>(state)];
     float s = st.speed * speed;
-    if (const int i = plan_->states[state].speedParameter; i >= 0)
-        s *= controller_->parameters[i].type == ParamType::Int ? static_cast<float>(values_[i].i)
-                                                               : values_[i].f;
+    if (const int i = st.speedParameter; i >= 0)
+        s *= st.speedParameterInt ? static_cast<float>(values_[i].i) : values_[i].f;
     return s;
 }
 
@@ -312,7 +318,7 @@ float Animator::StateLength(std::span<const WeightedClip> clips) {
     // A blend runs its children in step: its length is their weighted mean.
     float len = 0, w = 0;
     for (const WeightedClip& c : clips) {
-        len += c.clip->clip->length * c.weight;
+        len += c.clip->length * c.weight;
         w += c.weight;
     }
     return w > 0 && len > 0 ? len / w : 1.0f;
@@ -336,17 +342,16 @@ void Animator::AdvanceState(Playing& p, float dt, float weight, Vec2& rootMotion
     float rmScale = 1;
     if (const int i = plan_->states[p.state].rootMotionParameter; i >= 0) rmScale = values_[i].f;
     for (size_t i = 0; i < clips.size(); ++i) {
-        const AnimationClip& clip = *clips[i].clip->clip;
-        double a = before * clip.length, b = p.time * clip.length;
-        if (i == lead && weight > 0) {
+        const CompiledClip& cc = *clips[i].clip;
+        double a = before * cc.length, b = p.time * cc.length;
+        if (i == lead && weight > 0 && cc.hasEvents) {
             // Entering a state includes its first instant, so an event at 0 fires.
             double from = fresh ? a - 1e-6 : a;
-            clip.EventsBetween(from, b, [&](const AnimationEvent& e) {
-                pending_.push_back({e.function, e.argument});
-            });
+            cc.clip->EventsBetween(from, b, [&](const AnimationEvent& e) { pending_.push_back(&e); });
         }
         if (clips[i].weight > 0 && weight > 0)
-            rootMotion += clip.RootMotion(a, b) * (clips[i].weight * weight * rmScale);
+            rootMotion += (cc.hasRootMotion ? cc.clip->RootMotion(a, b) : Vec2{}) *
+                          (clips[i].weight * weight * rmScale);
     }
 }
 
@@ -380,8 +385,7 @@ void Animator::SampleState(const Playing& p, float weight) {
     for (const WeightedClip& c : StateClips(p.state)) {
         float w = c.weight * weight;
         if (w <= 0) continue;
-        const AnimationClip& clip = *c.clip->clip;
-        float t = clip.LocalTime(p.time * clip.length);
+        float t = c.clip->LocalTime(p.time * c.clip->length);
         for (const CompiledTrack& track : c.clip->tracks)
             Accumulate(acc_[track.slot], track, t, w, cursors_.data());
     }
@@ -416,8 +420,7 @@ const CompiledClip* Animator::LoneClip(const Playing& p) const {
 }
 
 void Animator::PoseLone(const Playing& p, const CompiledClip& c) {
-    const AnimationClip& clip = *c.clip;
-    const float time = clip.LocalTime(p.time * clip.length);
+    const float time = c.LocalTime(p.time * c.length);
     uint16_t* hints = cursors_.data();
     for (const CompiledTrack& track : c.tracks) {
         Transform* t = Bone(static_cast<size_t>(track.slot));
@@ -469,7 +472,7 @@ bool Animator::PoseTwo(const Playing& p) {
     // At state weight 1 these are the weights SampleState uses; NaN and one-sided blends go there.
     if (!(c0.weight > 0 && c1.weight > 0) || !c0.clip->distinctBones || !c1.clip->distinctBones) return false;
     const float w0 = c0.weight * 1.0f, w1 = c1.weight * 1.0f;
-    const AnimationClip &clip0 = *c0.clip->clip, &clip1 = *c1.clip->clip;
+    const CompiledClip &clip0 = *c0.clip, &clip1 = *c1.clip;
     const float t0 = clip0.LocalTime(p.time * clip0.length), t1 = clip1.LocalTime(p.time * clip1.length);
     const CompiledTrack *a = c0.clip->tracks.data(), *aEnd = a + c0.clip->tracks.size();
     const CompiledTrack *b = c1.clip->tracks.data(), *bEnd = b + c1.clip->tracks.size();
@@ -507,19 +510,29 @@ void Animator::ApplyPose() {
 }
 
 void Animator::Dispatch() {
-    auto events = std::move(pending_);
-    pending_.clear();
+    std::vector<const AnimationEvent*> events;
+    events.swap(pending_);
+    // The events live in the plan's clips: a receiver that switches the controller must not
+    // free them under this loop.
+    const std::shared_ptr<const CompiledController> keep = plan_;
     Ref<Animator> self(this);
     GameObject* go = gameObject();
-    for (const auto& e : events) {
+    std::vector<Ref<Component>> comps;
+    for (const AnimationEvent* e : events) {
         if (!self) return;
-        std::vector<Ref<Component>> comps;
+        // Receivers as the object has them when the event comes (an earlier one may add some).
+        comps.clear();
         for (const auto& c : go->components()) comps.emplace_back(c.get());
         bool handled = false;
         for (auto& c : comps)
-            if (c && c->CallMethod(e.function, e.argument)) handled = true;
-        if (!handled && self && warned_.insert("event:" + e.function).second)
-            Log::Warn("Animation event '{}' on '{}' has no receiver", e.function, go->name);
+            if (c && c->CallMethod(e->function, e->argument)) handled = true;
+        if (!handled && self && warned_.insert("event:" + e->function).second)
+            Log::Warn("Animation event '{}' on '{}' has no receiver", e->function, go->name);
+    }
+    // Hand the buffer back for the next frame's events, unless a receiver queued more.
+    if (self && pending_.empty()) {
+        events.clear();
+        pending_.swap(events);
     }
 }
 

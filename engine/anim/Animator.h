@@ -4,6 +4,7 @@
 // found by path from the animator's object; a bone no clip of the current
 // states animates keeps whatever value it has, so code and tweens may drive it.
 // A disabled animator leaves every bone where it is.
+#include <array>
 #include <cstring>
 #include <memory>
 #include <set>
@@ -90,9 +91,6 @@ private:
         Vec3 restPosition{};
         Vec3 restScale{1, 1, 1};
     };
-    struct PendingEvent {
-        std::string function, argument;
-    };
     using Condition = CompiledController::Condition;
     using WeightedClip = CompiledController::WeightedClip;
 
@@ -162,12 +160,15 @@ private:
     // Per bone of the plan (its bonePaths), resolved the first time a clip poses it.
     std::vector<Binding> bindings_;
     std::vector<Acc> acc_;
-    std::vector<uint16_t> cursors_;  // per curve of the plan: the key its last sample fell after
-    std::vector<PendingEvent> pending_;
+    std::vector<uint16_t> cursors_;               // per curve of the plan: the key its last sample fell after
+    std::vector<const AnimationEvent*> pending_;  // in the plan's clips
     // The weights of a blend state's children, for blendState_ at the value blendValue_.
     mutable std::vector<WeightedClip> blendScratch_;
     mutable int blendState_ = -1;
     mutable float blendValue_ = 0;
+    // The parameters found last by name: figures set the same few every frame.
+    std::array<int, 4> paramMemo_{-1, -1, -1, -1};
+    uint32_t paramMemoNext_ = 0;
     std::set<std::string, std::less<>> warned_;
     bool registered_ = false;
     std::string pendingPlay_;

@@ -62,6 +62,12 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
         const AnimationClip& clip = *distinct[i];
         CompiledClip& cc = x.clips[i];
         cc.clip = distinct[i];
+        cc.length = clip.length;
+        cc.loop = clip.loop;
+        cc.hasEvents = !clip.events.empty();
+        cc.hasRootMotion = !clip.rootVelocity.empty();
+        std::vector<CompiledTrack> tracks;
+        tracks.reserve(clip.tracks.size());
         for (const BoneTrack& track : clip.tracks) {
             CompiledTrack t;
             auto at = std::find(x.bonePaths.begin(), x.bonePaths.end(), track.path);
@@ -81,11 +87,16 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
                 t.lonePosition = LoneOffset({t.position.keys[0].v[0], t.position.keys[0].v[1]});
             if (t.scale.keys.size() == 1)
                 t.loneScale = LoneOffset({t.scale.keys[0].v[0], t.scale.keys[0].v[1]});
-            cc.tracks.push_back(std::move(t));
+            tracks.push_back(std::move(t));
         }
-        // Bone order: a bone's accumulators see its tracks in the clip's order all the same.
-        std::stable_sort(cc.tracks.begin(), cc.tracks.end(),
-                         [](const CompiledTrack& a, const CompiledTrack& b) { return a.slot < b.slot; });
+        // Bone order: a bone's accumulators see its tracks in the clip's order all the same. The
+        // order is sorted, not the tracks, which are large to move.
+        std::vector<uint32_t> order(tracks.size());
+        for (uint32_t j = 0; j < order.size(); ++j) order[j] = j;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](uint32_t a, uint32_t b) { return tracks[a].slot < tracks[b].slot; });
+        cc.tracks.reserve(tracks.size());
+        for (const uint32_t j : order) cc.tracks.push_back(std::move(tracks[j]));
         for (size_t j = 1; j < cc.tracks.size(); ++j)
             if (cc.tracks[j].slot == cc.tracks[j - 1].slot) cc.distinctBones = false;
     }
@@ -97,6 +108,8 @@ std::shared_ptr<const CompiledController> CompiledController::Build(
         State& y = x.states[s];
         y.key = c.FindState(st.name);
         y.speedParameter = param(st.speedParameter);
+        y.speed = st.speed;
+        y.speedParameterInt = y.speedParameter >= 0 && c.parameters[y.speedParameter].type == ParamType::Int;
         y.blendParameter = c.FindParameter(st.blendParameter);
         y.rootMotionParameter = param(st.rootMotionParameter);
         y.cycleOffsetParameter = param(st.cycleOffsetParameter);

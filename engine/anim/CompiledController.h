@@ -61,7 +61,7 @@ private:
 };
 
 template <int N>
-void CompiledCurve::SampleKeys(float t, float* out, uint16_t* hints) const {
+[[gnu::always_inline]] inline void CompiledCurve::SampleKeys(float t, float* out, uint16_t* hints) const {
     const int n = static_cast<int>(keys.size());
     const Curve::Key* k = keys.data();
     auto copy = [out](const Curve::Key& key) {
@@ -108,6 +108,11 @@ struct CompiledTrack {
 
 struct CompiledClip {
     std::shared_ptr<const AnimationClip> clip;  // a stand-in when the clip is missing
+    // The clip's own, kept here so a frame that fires no event reads no more of the clip.
+    float length = 1;
+    bool loop = false;
+    bool hasEvents = false, hasRootMotion = false;
+    float LocalTime(double t) const { return AnimationClip::ClipLocalTime(t, length, loop); }
     // In bone order; tracks that key nothing are left out.
     std::vector<CompiledTrack> tracks;
     // No two tracks pose one bone, so playing alone it can write its bones without blending.
@@ -134,6 +139,8 @@ struct CompiledController {
     struct State {
         int key;  // the first state of this name: states of one name share their transitions
         int speedParameter, blendParameter, rootMotionParameter, cycleOffsetParameter;
+        float speed;             // the state's own
+        bool speedParameterInt;  // the speed parameter is an Int
         bool blend;
         bool exitTimed;                // a transition it may take (its own or "Any") waits for an exit time
         std::vector<int> transitions;  // leaving this state (not "Any"), in controller order

@@ -278,6 +278,73 @@ TEST_F(AnimatorTest, EventsOfAOneShotClipFireOnceIncludingItsFirstAndLastInstant
               1);
 }
 
+// Switches its figure to another controller and empties the library at the first event.
+struct Switcher : Component {
+    QM_COMPONENT(Switcher)
+    std::vector<std::string> calls;
+    bool CallMethod(std::string_view name, std::string_view arg) override {
+        calls.push_back(std::string(name) + "(" + std::string(arg) + ")");
+        if (calls.size() == 1) {
+            GetComponent<Animator>()->SetController("t_ctrl");
+            Animations::ClearCache();
+        }
+        return true;
+    }
+};
+
+TEST_F(AnimatorTest, EventsOfOneFrameAllArriveWhenTheFirstSwitchesTheControllerAndEmptiesTheLibrary) {
+    // Three events in one frame; the clip and its controller are held by nothing else once the
+    // first receiver has run.
+    ASSERT_TRUE(Animations::RegisterClipJson("t_burst", R"({"length": 1, "loop": true,
+        "events": [{"t": 0.05, "fn": "First", "arg": "a long argument past any short-string buffer"},
+                   {"t": 0.05, "fn": "SecondWithALongName"}, {"t": 0.05, "fn": "Third", "arg": "c"}]})"));
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_burst_ctrl",
+                                                   R"({"states": [{"name": "A", "clip": "t_burst"}]})"));
+    GameObject* go = engine.CreateObject("Burst");
+    auto* sw = go->AddComponent<Switcher>();
+    go->AddComponent<Animator>("t_burst_ctrl");
+    engine.RunFrames(1);
+    ASSERT_TRUE(sw->calls.empty());
+    engine.RunFrames(10);
+    EXPECT_EQ(sw->calls, (std::vector<std::string>{"First(a long argument past any short-string buffer)",
+                                                   "SecondWithALongName()", "Third(c)"}));
+    engine.RunFrames(150);
+    EXPECT_EQ(sw->calls.size(), 3u) << "the new controller's clips have no events";
+}
+
+TEST_F(AnimatorTest, ParametersSetByNameReachTheirOwnControllersSlot) {
+    // Fewer parameters, in another order: slots remembered from the first controller are wrong here
+    // or lie past the end.
+    ASSERT_TRUE(Animations::RegisterControllerJson("t_ctrl_reordered", R"({
+        "parameters": [{"name": "Extra", "type": "float"}, {"name": "Speed", "type": "float"}],
+        "defaultState": "Idle",
+        "states": [{"name": "Idle", "clip": "t_down"}, {"name": "Run", "clip": "t_run"}],
+        "transitions": [{"from": "Idle", "to": "Run",
+                         "conditions": [{"param": "Speed", "op": "Greater", "value": 0.1}]}]})"));
+    Animator* a = MakeFigure();
+    // More names than are remembered, set over and over, each read back through another name's turn.
+    for (int round = 0; round < 3; ++round) {
+        a->SetFloat("lerpForce", 0.25f + round);
+        a->SetInt("Kind", 3 + round);
+        a->SetBool("Fire", round % 2 == 0);
+        a->SetFloat("Speed", 0.05f);
+        a->ResetTrigger("Hit");
+        EXPECT_FLOAT_EQ(a->GetFloat("lerpForce"), 0.25f + round);
+        EXPECT_EQ(a->GetInt("Kind"), 3 + round);
+        EXPECT_EQ(a->GetBool("Fire"), round % 2 == 0);
+        EXPECT_FLOAT_EQ(a->GetFloat("Speed"), 0.05f);
+    }
+    EXPECT_FALSE(a->HasParameter("Extra"));
+    a->SetController("t_ctrl_reordered");
+    for (const char* gone : {"Kind", "Fire", "Hit", "lerpForce"}) EXPECT_FALSE(a->HasParameter(gone)) << gone;
+    a->SetFloat("Speed", 1);
+    EXPECT_FLOAT_EQ(a->GetFloat("Extra"), 0) << "Speed was the first controller's slot 0";
+    a->SetFloat("Extra", 2);
+    engine.RunFrames(2);
+    EXPECT_EQ(a->CurrentStateName(), "Run") << "the transition reads Speed where this controller keeps it";
+    EXPECT_FLOAT_EQ(a->GetFloat("Speed"), 1);
+}
+
 TEST_F(AnimatorTest, RootMotionScalesWithTheSpeedParameterAndFacing) {
     Animator* a = MakeFigure();
     a->SetFloat("Speed", 0.5f);

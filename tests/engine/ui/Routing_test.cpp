@@ -157,6 +157,33 @@ TEST_F(Routing, GroupsUpTheChainDecideWhetherAButtonIsInteractable) {
     }
 }
 
+// A kind of group of its own: its type joins the census only when this test attaches one.
+struct LockingGroup : CanvasGroup {
+    QM_COMPONENT(LockingGroup)
+};
+
+TEST_F(Routing, AGroupOfATypeFirstSeenLaterStillDisablesTheButtonsBelow) {
+    GameObject* top = Canvas();
+    Button* b = ClickButton(top, "b", {100, 50}, {});
+    auto* img = b->GetComponent<Graphic>();
+    ASSERT_TRUE(img && b->IsInteractable());
+    engine.RunFrames(1);
+    const Color normal = img->tint;
+
+    auto* lock = top->AddComponent<LockingGroup>();
+    lock->interactable = false;
+    EXPECT_FALSE(b->IsInteractable()) << "the new group type is looked at";
+    engine.RunFrames(1);
+    EXPECT_EQ(b->currentState(), Selectable::State::Disabled);
+    EXPECT_NE(img->tint.a, normal.a) << "the look follows on the next frame";
+
+    lock->interactable = true;
+    EXPECT_TRUE(b->IsInteractable()) << "its flag is read each time, not kept";
+    lock->ignoreParentGroups = true;
+    top->AddComponent<CanvasGroup>()->interactable = false;
+    EXPECT_FALSE(b->IsInteractable()) << "a forbidding group on the same object still says no";
+}
+
 TEST_F(Routing, AHitTestAfterUndrawnFramesLeavesTheLayoutAsAFullPassWould) {
     GameObject* c = Canvas();
     Button* b = ClickButton(c, "b", {200, 100}, {});
