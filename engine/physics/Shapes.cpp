@@ -98,15 +98,6 @@ void PoseCache::Begin() {
     moves_.clear();
 }
 
-void PoseCache::Prefetch(const Transform& t) const {
-    const Entry* e = Find(t);
-    if (!e) return;
-    __builtin_prefetch(e);
-    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
-    // The walk goes on to the parent when this level changed.
-    if (t.parent_) __builtin_prefetch(&t.parent_->transform());
-}
-
 PoseCache::Entry& PoseCache::Add(const Transform& t) {
     const uint32_t i = count_++;
     if ((i >> kBlockBits) == blocks_.size()) blocks_.push_back(std::make_unique<Entry[]>(1u << kBlockBits));

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/physics/Physics2D.h"
 
 namespace qm::detail {
@@ -66,7 +67,14 @@ public:
         return Walk(t);
     }
     /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
-    void Prefetch(const Transform& t) const;
+    void Prefetch(const Transform& t) const {
+        const Entry* e = Find(t);
+        if (!e) return;
+        __builtin_prefetch(e);
+        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
+        // The walk goes on to the parent when this level changed.
+        if (t.parent_) __builtin_prefetch(&t.parent_->transform());
+    }
 
 private:
     // Two cache lines: what a walk checks first, then the pose.
