@@ -77,16 +77,17 @@ public:
     }
 
 private:
-    // Two cache lines: what a walk checks first, then the pose.
+    // Two cache lines: what a level is made from, then all that asking for a current one reads.
     struct alignas(64) Entry {
         const Transform* self = nullptr;
         const Transform* parent = nullptr;  // compared only: it may be gone
         uint64_t parentStamp = 0;           // the stamp of the parent's pose it was made from
-        uint32_t checked = 0;               // check_ when last found current
-        uint32_t movesSeen = 0;             // moves_.size() then
         uint32_t local[5] = {};             // bits of position x, y, rotation, scale x, y
-        WorldPose pose;
+        alignas(64) WorldPose pose;
+        uint32_t checked = 0;    // check_ when last found current
+        uint32_t movesSeen = 0;  // moves_.size() then
     };
+    static_assert(sizeof(Entry) == 128);
     static constexpr uint32_t kBlockBits = 8;
     Entry* Find(const Transform& t) const {
         const uint64_t tag = t.poseSlot_.tag;
