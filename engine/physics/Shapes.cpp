@@ -23,7 +23,8 @@ WorldPose RootPose(const Transform& t) {
 }
 
 // One level down: `out` becomes the child's pose below the parent's `w` (which it may be).
-void ExtendInto(const WorldPose& w, const Transform& t, WorldPose& out) {
+inline __attribute__((always_inline)) void ExtendInto(const WorldPose& w, const Transform& t,
+                                                      WorldPose& out) {
     Vec2 s{t.localScale.x, t.localScale.y};
     // Most levels are not turned: skip the trigonometry for them.
     Affine2 local = t.localRotation == 0 ? Affine2{s.x, 0, 0, s.y, t.localPosition.x, t.localPosition.y}
