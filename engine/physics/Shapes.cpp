@@ -109,14 +109,6 @@ PoseCache::Entry& PoseCache::Add(const Transform& t) {
     return e;
 }
 
-void PoseCache::Moved(const Transform& t) {
-    // Without an entry, nothing below it has one either: walks keep every level they pass.
-    Entry* e = Find(t);
-    if (!e) return;
-    e->checked = 0;
-    moves_.push_back(e->pose.depth);
-}
-
 bool PoseCache::Current(const Entry& e) const {
     if (e.checked != check_) return false;
     for (size_t k = e.movesSeen; k < moves_.size(); ++k)

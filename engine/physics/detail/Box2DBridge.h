@@ -58,7 +58,13 @@ public:
     void Begin();
     /// The caller changed the local values of `t`: its pose and those below it are made again
     /// when next asked for.
-    void Moved(const Transform& t);
+    void Moved(const Transform& t) {
+        // Without an entry, nothing below it has one either: walks keep every level they pass.
+        Entry* e = Find(t);
+        if (!e) return;
+        e->checked = 0;
+        moves_.push_back(e->pose.depth);
+    }
     /// The world pose of `t`; the reference holds until the next Clear or Begin.
     const WorldPose& Get(const Transform& t) {
         // Most asks find the level checked already in this step, with nothing moved since.
