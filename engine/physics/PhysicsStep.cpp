@@ -230,17 +230,23 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
 }
 
 // Between steps the game runs and pushes the bodies' data out of the cache; each body's
-// objects are loaded a few bodies ahead, in the order each one's address becomes known.
+// objects are loaded a few bodies ahead, each as soon as its address can be known: the body's
+// runtime, then its object, then its Box2D body and where its parent's pose is told, then that pose.
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::PrefetchBodies(size_t i) {
     const size_t n = bodies.size();
-    if (i + 4 < n) __builtin_prefetch(&bodies[i + 4]->rt_);
-    if (i + 2 < n) {
-        const detail::BodyRuntime& rt = bodies[i + 2]->rt_;
+    if (i + 6 < n) __builtin_prefetch(&bodies[i + 6]->rt_);
+    if (i + 4 < n) {
+        const GameObject* go = bodies[i + 4]->rt_.go;
+        __builtin_prefetch(&go->layer);
+        __builtin_prefetch(&go->transform().localScale);
+    }
+    if (i + 3 < n) {
+        const detail::BodyRuntime& rt = bodies[i + 3]->rt_;
         __builtin_prefetch(rt.body);
         __builtin_prefetch(reinterpret_cast<const char*>(rt.body) + 64);
-        __builtin_prefetch(&rt.go->transform());
+        stepPoses.PrefetchParentSlot(rt.go->transform());
     }
-    if (i + 1 < n) stepPoses.Prefetch(bodies[i + 1]->rt_.go->transform());
+    if (i + 2 < n) stepPoses.PrefetchParentEntry(bodies[i + 2]->rt_.go->transform());
 }
 
 void PhysicsWorld::Impl::PreStep(float dt) {

@@ -72,14 +72,17 @@ public:
             return e->pose;
         return Walk(t);
     }
-    /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
-    void Prefetch(const Transform& t) const {
-        const Entry* e = Find(t);
+    /// Start loading, a few transforms ahead of a caller that asks for their parents' poses: first
+    /// where a parent's entry is told, then (once that has come) the entry itself.
+    void PrefetchParentSlot(const Transform& t) const {
+        if (t.parent_) __builtin_prefetch(&t.parent_->transform().poseSlot_);
+    }
+    void PrefetchParentEntry(const Transform& t) const {
+        if (!t.parent_) return;
+        const Entry* e = Find(t.parent_->transform());
         if (!e) return;
-        __builtin_prefetch(e);
-        __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
-        // The walk goes on to the parent when this level changed.
-        if (t.parent_) __builtin_prefetch(&t.parent_->transform());
+        __builtin_prefetch(&e->pose);
+        __builtin_prefetch(e);  // what a walk compares when the parent changed
     }
 
 private:
