@@ -230,20 +230,23 @@ void PhysicsWorld::Impl::CheckStatic(Collider2D& c) {
 }
 
 // Between steps the game runs and pushes the bodies' data out of the cache; each body's
-// objects are loaded a few bodies ahead, in the order each one's address becomes known.
+// objects are loaded a few bodies ahead, each as soon as its address can be known: the body's
+// runtime, then its object, then its Box2D body and where its parent's pose is told, then that pose.
 inline __attribute__((always_inline)) void PhysicsWorld::Impl::PrefetchBodies(size_t i) {
     const size_t n = bodies.size();
+    if (i + 6 < n) __builtin_prefetch(&bodies[i + 6]->rt_);
     if (i + 4 < n) {
-        __builtin_prefetch(bodies[i + 4]);
-        __builtin_prefetch(&bodies[i + 4]->rt_);
+        const GameObject* go = bodies[i + 4]->rt_.go;
+        __builtin_prefetch(&go->layer);
+        __builtin_prefetch(&go->transform().localScale);
     }
-    if (i + 2 < n) {
-        const Rigidbody2D* rb = bodies[i + 2];
-        __builtin_prefetch(rb->rt_.body);
-        __builtin_prefetch(reinterpret_cast<const char*>(rb->rt_.body) + 64);
-        __builtin_prefetch(&rb->gameObject()->transform());
+    if (i + 3 < n) {
+        const detail::BodyRuntime& rt = bodies[i + 3]->rt_;
+        __builtin_prefetch(rt.body);
+        __builtin_prefetch(reinterpret_cast<const char*>(rt.body) + 64);
+        stepPoses.PrefetchParentSlot(rt.go->transform());
     }
-    if (i + 1 < n) stepPoses.Prefetch(bodies[i + 1]->gameObject()->transform());
+    if (i + 2 < n) stepPoses.PrefetchParentEntry(bodies[i + 2]->rt_.go->transform());
 }
 
 void PhysicsWorld::Impl::PreStep(float dt) {
@@ -263,8 +266,8 @@ void PhysicsWorld::Impl::PreStep(float dt) {
         b2Body* b = rt.body;
         // While its shapes hold, a body needs only its place: its own level is composed in full
         // only when a child asks for it.
-        const Transform& t = rb.transform();
-        const int bodyLayer = ClampLayer(rb.gameObject()->layer);
+        const Transform& t = rt.go->transform();
+        const int bodyLayer = ClampLayer(rt.go->layer);
         const Transform* parent = t.parent();
         PlaceBelow(parent ? &stepPoses.Get(*parent) : nullptr, t, placed);
         const bool placedOnly = placed.depth < detail::kMaxPoseChain && ShapesCurrent(rb, placed, bodyLayer);
@@ -337,7 +340,7 @@ void PhysicsWorld::Impl::PreStep(float dt) {
             else
                 rt.restoreVel = true;
         }
-        if (rb.collisionDetectionMode() == CollisionDetectionMode2D::Continuous) {
+        if (rt.continuous) {
             rt.prevPos = FromB2(b->GetPosition());
             rt.prevAngle = b->GetAngle();
             if (type == b2_dynamicBody) stepContinuous.push_back(&rb);
@@ -399,7 +402,7 @@ void PhysicsWorld::Impl::PostStep(float dt) {
         Vec2 pos = FromB2(b->GetPosition());
         float rot = b->GetAngle() * kRad2Deg;
         if (pos == rt.lastPos && std::fabs(detail::Wrap180(rot - rt.lastRot)) < 1e-6f) continue;
-        Transform& t = rb.transform();
+        Transform& t = rt.go->transform();
         if (const Transform* parent = t.parent())
             detail::WritePose(t, stepPoses.Get(*parent), pos, rot);
         else

@@ -345,6 +345,8 @@ void PhysicsWorld::Impl::CreateBody(Rigidbody2D& rb) {
     def.enabled = rb.simulated();
     def.userData.pointer = reinterpret_cast<uintptr_t>(&rb);
     rb.rt_.body = world.CreateBody(&def);
+    rb.rt_.go = rb.gameObject();
+    rb.rt_.continuous = rb.collisionDetectionMode() == CollisionDetectionMode2D::Continuous;
     rb.rt_.userVelocity = v;
     rb.rt_.userAngularVelocity = w * kDeg2Rad;
     rb.rt_.lastPos = p.pos();

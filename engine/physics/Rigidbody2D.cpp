@@ -143,6 +143,7 @@ void Rigidbody2D::SetFixedRotation(bool on) {
 
 void Rigidbody2D::SetCollisionDetectionMode(CollisionDetectionMode2D m) {
     detection_ = m;
+    rt_.continuous = m == CollisionDetectionMode2D::Continuous;
     if (b2Body* b = Editable(*this, "collisionDetectionMode")) {
         b->SetBullet(m == CollisionDetectionMode2D::Continuous);
         rt_.prevPos = FromB2(b->GetPosition());

@@ -7,6 +7,7 @@
 // each step they are given the velocity that brings them to where the
 // transform now is, so what they push reacts to the motion. Static bodies only
 // move when their transform does.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,36 +28,41 @@ enum class ForceMode2D { Force, Impulse };
 enum class CollisionDetectionMode2D { Discrete, Continuous };
 
 namespace detail {
-/// Live state of a body; never copied with the component.
-struct BodyRuntime {
+/// Live state of a body; never copied with the component. Each step reads the first line of it
+/// for every body, so that line holds all a step needs of a body that holds still or is driven.
+struct alignas(64) BodyRuntime {
     BodyRuntime() = default;
     BodyRuntime(const BodyRuntime&) {}
     BodyRuntime& operator=(const BodyRuntime&) = delete;
 
     b2Body* body = nullptr;
-    PhysicsWorld* world = nullptr;
-    int32_t index = -1;  // in the world's body list
-    int32_t depth = 0;   // hierarchy depth, for writing parents before children
-    std::vector<Collider2D*> colliders;
-    Vec2 lastPos{};  // the transform pose as last read or written
+    GameObject* go = nullptr;  // the component's object, while the body lives
+    Vec2 lastPos{};            // the transform pose as last read or written
     float lastRot = 0;
-    Vec2 userVelocity{};  // what the game set; transform following is added on top for one step
+    int32_t depth = 0;  // hierarchy depth, for writing parents before children
+    // The colliders as the step last found them, while none is rebuilt, added or removed: all on
+    // the body's own object, filtered with shapesLayer, shaped for the even scale shapesScale.
+    uint64_t shapesScale = 0;
+    int32_t shapesLayer = 0;
     float userAngularVelocity = 0;
-    Vec2 movePos{};
-    float moveRot = 0;
+    Vec2 userVelocity{};  // what the game set; transform following is added on top for one step
     bool hasMovePos = false;
     bool hasMoveRot = false;
     bool driven = false;      // kinematic, brought to its transform during this step
     bool restoreVel = false;  // MovePosition borrowed the velocity for this step
-    Vec2 prevPos{};           // pose before the step, for swept triggers
-    float prevAngle = 0;
-    // The colliders as the step last found them, while none is rebuilt, added or removed: all on
-    // the body's own object, filtered with shapesLayer, shaped for the even scale shapesScale.
     bool shapesKnown = false;
     bool shapesHaveTrigger = false;
-    int32_t shapesLayer = 0;
-    uint64_t shapesScale = 0;
+    bool continuous = false;  // the collision detection mode is continuous
+
+    PhysicsWorld* world = nullptr;
+    int32_t index = -1;  // in the world's body list
+    std::vector<Collider2D*> colliders;
+    Vec2 movePos{};
+    float moveRot = 0;
+    Vec2 prevPos{};  // pose before the step, for swept triggers
+    float prevAngle = 0;
 };
+static_assert(offsetof(BodyRuntime, continuous) < 64);
 }  // namespace detail
 
 class Rigidbody2D : public Component {

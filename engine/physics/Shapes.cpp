@@ -23,7 +23,8 @@ WorldPose RootPose(const Transform& t) {
 }
 
 // One level down: `out` becomes the child's pose below the parent's `w` (which it may be).
-void ExtendInto(const WorldPose& w, const Transform& t, WorldPose& out) {
+inline __attribute__((always_inline)) void ExtendInto(const WorldPose& w, const Transform& t,
+                                                      WorldPose& out) {
     Vec2 s{t.localScale.x, t.localScale.y};
     // Most levels are not turned: skip the trigonometry for them.
     Affine2 local = t.localRotation == 0 ? Affine2{s.x, 0, 0, s.y, t.localPosition.x, t.localPosition.y}
@@ -98,15 +99,6 @@ void PoseCache::Begin() {
     moves_.clear();
 }
 
-void PoseCache::Prefetch(const Transform& t) const {
-    const Entry* e = Find(t);
-    if (!e) return;
-    __builtin_prefetch(e);
-    __builtin_prefetch(reinterpret_cast<const char*>(e) + 64);
-    // The walk goes on to the parent when this level changed.
-    if (t.parent_) __builtin_prefetch(&t.parent_->transform());
-}
-
 PoseCache::Entry& PoseCache::Add(const Transform& t) {
     const uint32_t i = count_++;
     if ((i >> kBlockBits) == blocks_.size()) blocks_.push_back(std::make_unique<Entry[]>(1u << kBlockBits));
@@ -115,14 +107,6 @@ PoseCache::Entry& PoseCache::Add(const Transform& t) {
     e = Entry{};
     e.self = &t;
     return e;
-}
-
-void PoseCache::Moved(const Transform& t) {
-    // Without an entry, nothing below it has one either: walks keep every level they pass.
-    Entry* e = Find(t);
-    if (!e) return;
-    e->checked = 0;
-    moves_.push_back(e->pose.depth);
 }
 
 bool PoseCache::Current(const Entry& e) const {

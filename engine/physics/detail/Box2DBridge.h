@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/core/GameObject.h"
 #include "engine/physics/Physics2D.h"
 
 namespace qm::detail {
@@ -57,7 +58,13 @@ public:
     void Begin();
     /// The caller changed the local values of `t`: its pose and those below it are made again
     /// when next asked for.
-    void Moved(const Transform& t);
+    void Moved(const Transform& t) {
+        // Without an entry, nothing below it has one either: walks keep every level they pass.
+        Entry* e = Find(t);
+        if (!e) return;
+        e->checked = 0;
+        moves_.push_back(e->pose.depth);
+    }
     /// The world pose of `t`; the reference holds until the next Clear or Begin.
     const WorldPose& Get(const Transform& t) {
         // Most asks find the level checked already in this step, with nothing moved since.
@@ -65,20 +72,31 @@ public:
             return e->pose;
         return Walk(t);
     }
-    /// Starts loading what Get(t) reads first, for a caller that knows its next few transforms.
-    void Prefetch(const Transform& t) const;
+    /// Start loading, a few transforms ahead of a caller that asks for their parents' poses: first
+    /// where a parent's entry is told, then (once that has come) the entry itself.
+    void PrefetchParentSlot(const Transform& t) const {
+        if (t.parent_) __builtin_prefetch(&t.parent_->transform().poseSlot_);
+    }
+    void PrefetchParentEntry(const Transform& t) const {
+        if (!t.parent_) return;
+        const Entry* e = Find(t.parent_->transform());
+        if (!e) return;
+        __builtin_prefetch(&e->pose);
+        __builtin_prefetch(e);  // what a walk compares when the parent changed
+    }
 
 private:
-    // Two cache lines: what a walk checks first, then the pose.
+    // Two cache lines: what a level is made from, then all that asking for a current one reads.
     struct alignas(64) Entry {
         const Transform* self = nullptr;
         const Transform* parent = nullptr;  // compared only: it may be gone
         uint64_t parentStamp = 0;           // the stamp of the parent's pose it was made from
-        uint32_t checked = 0;               // check_ when last found current
-        uint32_t movesSeen = 0;             // moves_.size() then
         uint32_t local[5] = {};             // bits of position x, y, rotation, scale x, y
-        WorldPose pose;
+        alignas(64) WorldPose pose;
+        uint32_t checked = 0;    // check_ when last found current
+        uint32_t movesSeen = 0;  // moves_.size() then
     };
+    static_assert(sizeof(Entry) == 128);
     static constexpr uint32_t kBlockBits = 8;
     Entry* Find(const Transform& t) const {
         const uint64_t tag = t.poseSlot_.tag;

@@ -165,16 +165,31 @@ TEST_F(Triggers, LayerMatrixAppliesToTriggers) {
 }
 
 TEST_F(Triggers, ContinuousTriggersReportAThinColliderCrossedWithinOneStep) {
-    for (bool continuous : {false, true}) {
-        SCOPED_TRACE(continuous ? "continuous" : "discrete");
+    // Discrete; made continuous on the live body; copied from a template made continuous before
+    // any body existed (the copy's body takes the mode from the component, not from a live one).
+    enum class Way { Discrete, Live, Copied };
+    for (Way way : {Way::Discrete, Way::Live, Way::Copied}) {
+        const bool continuous = way != Way::Discrete;
+        SCOPED_TRACE(way == Way::Discrete ? "discrete" : way == Way::Live ? "live" : "copied");
         ContactLog().clear();
         GameObject* wall = StaticBox("wall", {0, 0}, {0.1f, 4});
         wall->AddComponent<ContactRecorder>();
-        GameObject* shot = Circle("shot", {-3, 0}, 0.1f, RigidbodyType2D::Dynamic, true);
+        GameObject* shot = nullptr;
+        if (way == Way::Copied) {
+            auto tmpl = MakeTemplate("shot");
+            tmpl->AddComponent<Rigidbody2D>()->SetCollisionDetectionMode(
+                CollisionDetectionMode2D::Continuous);
+            auto* c = tmpl->AddComponent<CircleCollider2D>();
+            c->SetRadius(0.1f);
+            c->SetTrigger(true);
+            shot = Instantiate(*tmpl, Vec3{-3, 0, 0});
+        } else {
+            shot = Circle("shot", {-3, 0}, 0.1f, RigidbodyType2D::Dynamic, true);
+        }
         auto* rb = shot->GetComponent<Rigidbody2D>();
         rb->SetGravityScale(0);
         rb->SetVelocity({150, 0});  // 3 units per step
-        if (continuous) rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
+        if (way == Way::Live) rb->SetCollisionDetectionMode(CollisionDetectionMode2D::Continuous);
         shot->AddComponent<ContactRecorder>();
         Steps(4);
         ASSERT_GT(shot->transform().position().x, 3);
