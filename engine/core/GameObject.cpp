@@ -90,10 +90,16 @@ static bool Mirrored(const Affine2& m) { return m.a * m.d - m.b * m.c < 0; }
 
 Vec3 Transform::position() const {
     // Only the translation is wanted: carried up the chain it is the same arithmetic as the
-    // translation column of WorldMatrix, without composing the rest of each matrix.
+    // translation column of WorldMatrix, without composing the rest of each matrix. The depths are
+    // summed in the same pass, from this one up as worldZ does.
     Vec2 t = localPosition.xy();
-    for (GameObject* p = parent_; p; p = p->transform_.parent_) t = p->transform_.LocalMatrix().Apply(t);
-    return {t.x, t.y, worldZ()};
+    float z = localPosition.z;
+    for (GameObject* p = parent_; p; p = p->transform_.parent_) {
+        const Transform& pt = p->transform_;
+        t = pt.LocalMatrix().Apply(t);
+        z += pt.localPosition.z;
+    }
+    return {t.x, t.y, z};
 }
 
 float Transform::worldZ() const {
@@ -112,28 +118,55 @@ void Transform::SetPosition(Vec3 p) {
     localPosition = {l.x, l.y, p.z - pt.worldZ()};
 }
 
+namespace {
+// The turning part of a matrix: whether a level mirrors depends on nothing else.
+struct Linear {
+    float a, b, c, d;
+};
+Linear Times(const Linear& l, const Linear& m) {
+    return {l.a * m.a + l.c * m.b, l.b * m.a + l.d * m.b, l.a * m.c + l.c * m.d, l.b * m.c + l.d * m.d};
+}
+}  // namespace
+
 float Transform::rotation() const {
     if (!parent_) return localRotation;
-    // Each level adds its turn, reversed under a mirrored parent. The local matrices are built once
-    // (their trigonometry is the cost); the parents' world matrices are composed as WorldMatrix does.
+    // Each level adds its turn, reversed under a mirrored parent: the sign of the determinant of the
+    // parent's world matrix, composed from the parent up as WorldMatrix does. That composition is
+    // redone for every level, so the work spared is what does not change its bits: a level whose
+    // turn is zero adds the same either way unless the sum so far is -0, and a level without turn or scale
+    // leaves every entry as it was (but the sign of a zero, which no determinant's sign sees) while
+    // no entry can overflow: the entries here are at most 8 and the chain at most 32 deep.
     constexpr int kMax = 32;
+    constexpr float kBound = 8;
     const Transform* chain[kMax];
-    Affine2 local[kMax];
+    Linear lin[kMax];
+    bool plain[kMax];
+    bool bounded = true;
     int n = 0;
     for (const Transform* t = this; t; t = t->parent()) {
         if (n == kMax) {
             const Transform& pt = parent_->transform_;
             return pt.rotation() + (Mirrored(pt.WorldMatrix()) ? -localRotation : localRotation);
         }
+        const Affine2 m = t->LocalMatrix();
         chain[n] = t;
-        local[n] = t->LocalMatrix();
+        lin[n] = {m.a, m.b, m.c, m.d};
+        plain[n] = m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1;
+        bounded = bounded && std::fabs(m.a) <= kBound && std::fabs(m.b) <= kBound &&
+                  std::fabs(m.c) <= kBound && std::fabs(m.d) <= kBound;
         ++n;
     }
     float r = chain[n - 1]->localRotation;
     for (int i = n - 2; i >= 0; --i) {
-        Affine2 m = local[i + 1];
-        for (int j = i + 2; j < n; ++j) m = local[j] * m;
-        r += Mirrored(m) ? -chain[i]->localRotation : chain[i]->localRotation;
+        const float turn = chain[i]->localRotation;
+        if (turn == 0 && !(r == 0 && std::signbit(r))) {
+            r += turn;
+            continue;
+        }
+        Linear m = lin[i + 1];
+        for (int j = i + 2; j < n; ++j)
+            if (!bounded || !plain[j]) m = Times(lin[j], m);
+        r += m.a * m.d - m.b * m.c < 0 ? -turn : turn;
     }
     return r;
 }
