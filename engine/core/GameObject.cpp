@@ -132,30 +132,25 @@ float Transform::rotation() const {
     if (!parent_) return localRotation;
     // Each level adds its turn, reversed under a mirrored parent: the sign of the determinant of the
     // parent's world matrix, composed from the parent up as WorldMatrix does. That composition is
-    // redone for every level, so the work spared is what does not change its bits: a level whose
-    // turn is zero adds the same either way unless the sum so far is -0, and a level without turn or scale
-    // leaves every entry as it was (but the sign of a zero, which no determinant's sign sees) while
-    // no entry can overflow: the entries here are at most 8 and the chain at most 32 deep.
+    // redone for every level, so the work spared is what does not change its bits: a zero turn adds
+    // the same either way unless the sum so far is -0; a level without turn or scale leaves every
+    // entry as it was (but the sign of a zero, which no determinant's sign sees) while no entry can
+    // overflow, as none does when those composed are at most 8 and at most 32 deep; and a level's
+    // matrix (its trigonometry) is made only once a level below it needs the test.
     constexpr int kMax = 32;
     constexpr float kBound = 8;
     const Transform* chain[kMax];
-    Linear lin[kMax];
-    bool plain[kMax];
-    bool bounded = true;
     int n = 0;
     for (const Transform* t = this; t; t = t->parent()) {
         if (n == kMax) {
             const Transform& pt = parent_->transform_;
             return pt.rotation() + (Mirrored(pt.WorldMatrix()) ? -localRotation : localRotation);
         }
-        const Affine2 m = t->LocalMatrix();
-        chain[n] = t;
-        lin[n] = {m.a, m.b, m.c, m.d};
-        plain[n] = m.a == 1 && m.b == 0 && m.c == 0 && m.d == 1;
-        bounded = bounded && std::fabs(m.a) <= kBound && std::fabs(m.b) <= kBound &&
-                  std::fabs(m.c) <= kBound && std::fabs(m.d) <= kBound;
-        ++n;
+        chain[n++] = t;
     }
+    Linear lin[kMax];
+    bool plain[kMax], boundedUp[kMax];  // boundedUp[k]: every level from k up is within the bound
+    int known = n;                      // the levels from here up have their matrices
     float r = chain[n - 1]->localRotation;
     for (int i = n - 2; i >= 0; --i) {
         const float turn = chain[i]->localRotation;
@@ -163,9 +158,18 @@ float Transform::rotation() const {
             r += turn;
             continue;
         }
+        while (known > i + 1) {
+            const int k = --known;
+            const Affine2 l = chain[k]->LocalMatrix();
+            lin[k] = {l.a, l.b, l.c, l.d};
+            plain[k] = l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1;
+            boundedUp[k] = (k + 1 == n || boundedUp[k + 1]) && std::fabs(l.a) <= kBound &&
+                           std::fabs(l.b) <= kBound && std::fabs(l.c) <= kBound && std::fabs(l.d) <= kBound;
+        }
+        const bool skipPlain = boundedUp[i + 1];
         Linear m = lin[i + 1];
         for (int j = i + 2; j < n; ++j)
-            if (!bounded || !plain[j]) m = Times(lin[j], m);
+            if (!skipPlain || !plain[j]) m = Times(lin[j], m);
         r += m.a * m.d - m.b * m.c < 0 ? -turn : turn;
     }
     return r;

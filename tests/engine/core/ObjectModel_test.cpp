@@ -350,7 +350,8 @@ TEST_F(ObjectModel, WorldRotationIsTheLevelByLevelSumToTheBit) {
     // A zero turn under a mirror flips the sign of a -0 sum; a plain level above an overflowed
     // product turns it into NaN, which mirrors nothing.
     check({{-0.0f, -1, 1}, {0.0f, 1, 1}}, "zero under a mirror");
-    check({{0, 1, 1}, {0, -1e20f, 1e20f}, {0, 1e20f, 1e20f}, {30, 1, 1}}, "overflow under a plain level");
+    check({{0, 1, 1}, {0, -1e20f, 1e20f}, {0, 1e20f, 1e20f}, {0, 1, 1}, {30, 1, 1}},
+          "overflow under a plain level");
 
     const float turns[] = {0.0f, -0.0f, 0.0f, 90.0f, 180.0f, -37.5f, 1e-3f, 360.0f};
     const float scales[] = {1, 1, 1, -1, 0.5f, 3, 8, 9, 1e-30f, 0, 1e20f, -2.5f};
