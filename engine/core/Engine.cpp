@@ -576,8 +576,8 @@ bool Engine::ResumeRoutine(size_t index, bool endOfFrame) {
         const bool ready = w.kind == WaitKind::Until ? !endOfFrame && (!w.pred || w.pred())
                                                      : WaitOver(w.kind, w.until, w.frame, endOfFrame);
         if (!ready) {
-            if (w.kind != WaitKind::Until)  // a condition is asked again every frame
-                parks_[index] = {w.kind, w.until, w.frame};
+            // A condition is kept too: the pass at the end of a frame never asks it.
+            parks_[index] = {w.kind, w.until, w.frame};
             return false;
         }
         // Cleared field by field: no empty state to build and move in on every resume.
@@ -589,7 +589,14 @@ bool Engine::ResumeRoutine(size_t index, bool endOfFrame) {
         leaf.resume();
         r.running = false;
         if (r.stopped) return finish();
-        if (!leaf.done()) return false;
+        if (!leaf.done()) {
+            // Kept at once: the next pass then reads the wait without reaching into the routine.
+            if (!leaf.promise().child) {
+                const WaitState& next = leaf.promise().wait;
+                parks_[index] = {next.kind, next.until, next.frame};
+            }
+            return false;
+        }
         // finished leaf: loop unwinds into the parent at once
     }
 }
@@ -613,7 +620,11 @@ void Engine::RunRoutines(bool endOfFrame) {
     size_t n = routines_.size();
     for (size_t i = 0; i < n; ++i) {
         Park& park = parks_[i];
-        if (park.kind != WaitKind::None && !WaitOver(park.kind, park.until, park.frame, endOfFrame)) continue;
+        if (park.kind == WaitKind::Until) {
+            if (endOfFrame) continue;  // a condition is asked in a frame's first pass only
+        } else if (park.kind != WaitKind::None && !WaitOver(park.kind, park.until, park.frame, endOfFrame)) {
+            continue;
+        }
         if (routines_[i]->stopped) continue;
         parks_[i].kind = WaitKind::None;
         ResumeRoutine(i, endOfFrame);
