@@ -520,6 +520,7 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
     rec->handle = r.release();
     rec->invokeName = std::move(invokeName);
     RoutineRec* raw = rec.get();
+    const size_t index = routines_.size();
     routines_.push_back(std::move(rec));
     parks_.emplace_back();
     ++owner->routineCount_;
@@ -536,6 +537,9 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
         }
         if (raw->handle) raw->handle.destroy();
         raw->handle = {};
+    } else if (!raw->handle.promise().child) {
+        const WaitState& w = raw->handle.promise().wait;
+        parks_[index] = {w.kind, w.until, w.frame};
     }
     return id;
 }

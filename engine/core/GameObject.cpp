@@ -625,7 +625,7 @@ GameObject* Instantiate(const GameObject& tmpl, Vec3 position, float rotationDeg
     if (parent) {
         Affine2 inv = parent->WorldMatrix().Inverse();
         Vec2 l = inv.Apply(position.xy());
-        go->transform().localPosition = {l.x, l.y, position.z - parent->position().z};
+        go->transform().localPosition = {l.x, l.y, position.z - parent->worldZ()};
         go->transform().localRotation = rotationDeg - parent->rotation();
     } else {
         go->transform().localPosition = position;
