@@ -451,13 +451,17 @@ void Engine::QueueDestroy(Component* c) { componentDestroyQueue_.emplace_back(c)
 
 void Engine::ProcessDestroys() {
     if (!delayedDestroys_.empty()) {
+        // The list is closed up only in a frame in which one fell due; until then the entries of
+        // objects already gone just wait there, doing nothing.
+        bool due = false;
         for (auto& [ref, at] : delayedDestroys_) {
-            if (ref && time_ >= at) {
-                QueueDestroy(ref.get(), 0);
+            if (time_ >= at) {
+                due = true;
+                if (ref) QueueDestroy(ref.get(), 0);
                 ref = nullptr;
             }
         }
-        std::erase_if(delayedDestroys_, [](auto& p) { return !p.first; });
+        if (due) std::erase_if(delayedDestroys_, [](auto& p) { return !p.first; });
     }
 
     for (int guard = 0; guard < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
