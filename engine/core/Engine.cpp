@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -625,18 +626,32 @@ bool Engine::WaitOver(WaitKind kind, double until, uint64_t frame, bool endOfFra
 }
 
 void Engine::RunRoutines(bool endOfFrame) {
-    size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Park& park = parks_[i];
-        if (park.kind == WaitKind::Until) {
-            if (endOfFrame) continue;  // a condition is asked in a frame's first pass only
-        } else if (park.kind != WaitKind::None && !WaitOver(park.kind, park.until, park.frame, endOfFrame)) {
-            continue;
+    // Each pass is built apart: after drawing, only a wait for the end of the frame can be over, and
+    // a kept condition is asked in the frame's first pass alone.
+    auto pass = [this](auto end) {
+        constexpr bool kEnd = decltype(end)::value;
+        const size_t n = routines_.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Park& park = parks_[i];
+            if (park.kind != WaitKind::None) {
+                if constexpr (kEnd) {
+                    if (park.kind != WaitKind::EndOfFrame) continue;
+                } else if (park.kind == WaitKind::Seconds) {  // the common wait, asked first
+                    if (time_ < park.until) continue;
+                } else if (park.kind != WaitKind::Until &&
+                           !WaitOver(park.kind, park.until, park.frame, false)) {
+                    continue;
+                }
+            }
+            if (routines_[i]->stopped) continue;
+            parks_[i].kind = WaitKind::None;
+            ResumeRoutine(i, kEnd);
         }
-        if (routines_[i]->stopped) continue;
-        parks_[i].kind = WaitKind::None;
-        ResumeRoutine(i, endOfFrame);
-    }
+    };
+    if (endOfFrame)
+        pass(std::true_type{});
+    else
+        pass(std::false_type{});
     if (!routineEnded_) return;
     routineEnded_ = false;
     size_t w = 0;
