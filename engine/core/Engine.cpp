@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 #include "engine/core/Log.h"
 #include "engine/core/Random.h"
@@ -451,13 +452,17 @@ void Engine::QueueDestroy(Component* c) { componentDestroyQueue_.emplace_back(c)
 
 void Engine::ProcessDestroys() {
     if (!delayedDestroys_.empty()) {
+        // The list is closed up only in a frame in which one fell due; until then the entries of
+        // objects already gone just wait there, doing nothing.
+        bool due = false;
         for (auto& [ref, at] : delayedDestroys_) {
-            if (ref && time_ >= at) {
-                QueueDestroy(ref.get(), 0);
+            if (time_ >= at) {
+                due = true;
+                if (ref) QueueDestroy(ref.get(), 0);
                 ref = nullptr;
             }
         }
-        std::erase_if(delayedDestroys_, [](auto& p) { return !p.first; });
+        if (due) std::erase_if(delayedDestroys_, [](auto& p) { return !p.first; });
     }
 
     for (int guard = 0; guard < 16 && (!destroyQueue_.empty() || !componentDestroyQueue_.empty()); ++guard) {
@@ -520,6 +525,7 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
     rec->handle = r.release();
     rec->invokeName = std::move(invokeName);
     RoutineRec* raw = rec.get();
+    const size_t index = routines_.size();
     routines_.push_back(std::move(rec));
     parks_.emplace_back();
     ++owner->routineCount_;
@@ -536,6 +542,9 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
         }
         if (raw->handle) raw->handle.destroy();
         raw->handle = {};
+    } else if (!raw->handle.promise().child) {
+        const WaitState& w = raw->handle.promise().wait;
+        parks_[index] = {w.kind, w.until, w.frame};
     }
     return id;
 }
@@ -576,8 +585,8 @@ bool Engine::ResumeRoutine(size_t index, bool endOfFrame) {
         const bool ready = w.kind == WaitKind::Until ? !endOfFrame && (!w.pred || w.pred())
                                                      : WaitOver(w.kind, w.until, w.frame, endOfFrame);
         if (!ready) {
-            if (w.kind != WaitKind::Until)  // a condition is asked again every frame
-                parks_[index] = {w.kind, w.until, w.frame};
+            // A condition is kept too: the pass at the end of a frame never asks it.
+            parks_[index] = {w.kind, w.until, w.frame};
             return false;
         }
         // Cleared field by field: no empty state to build and move in on every resume.
@@ -589,7 +598,14 @@ bool Engine::ResumeRoutine(size_t index, bool endOfFrame) {
         leaf.resume();
         r.running = false;
         if (r.stopped) return finish();
-        if (!leaf.done()) return false;
+        if (!leaf.done()) {
+            // Kept at once: the next pass then reads the wait without reaching into the routine.
+            if (!leaf.promise().child) {
+                const WaitState& next = leaf.promise().wait;
+                parks_[index] = {next.kind, next.until, next.frame};
+            }
+            return false;
+        }
         // finished leaf: loop unwinds into the parent at once
     }
 }
@@ -610,14 +626,32 @@ bool Engine::WaitOver(WaitKind kind, double until, uint64_t frame, bool endOfFra
 }
 
 void Engine::RunRoutines(bool endOfFrame) {
-    size_t n = routines_.size();
-    for (size_t i = 0; i < n; ++i) {
-        Park& park = parks_[i];
-        if (park.kind != WaitKind::None && !WaitOver(park.kind, park.until, park.frame, endOfFrame)) continue;
-        if (routines_[i]->stopped) continue;
-        parks_[i].kind = WaitKind::None;
-        ResumeRoutine(i, endOfFrame);
-    }
+    // Each pass is built apart: after drawing, only a wait for the end of the frame can be over, and
+    // a kept condition is asked in the frame's first pass alone.
+    auto pass = [this](auto end) {
+        constexpr bool kEnd = decltype(end)::value;
+        const size_t n = routines_.size();
+        for (size_t i = 0; i < n; ++i) {
+            const Park& park = parks_[i];
+            if (park.kind != WaitKind::None) {
+                if constexpr (kEnd) {
+                    if (park.kind != WaitKind::EndOfFrame) continue;
+                } else if (park.kind == WaitKind::Seconds) {  // the common wait, asked first
+                    if (time_ < park.until) continue;
+                } else if (park.kind != WaitKind::Until &&
+                           !WaitOver(park.kind, park.until, park.frame, false)) {
+                    continue;
+                }
+            }
+            if (routines_[i]->stopped) continue;
+            parks_[i].kind = WaitKind::None;
+            ResumeRoutine(i, kEnd);
+        }
+    };
+    if (endOfFrame)
+        pass(std::true_type{});
+    else
+        pass(std::false_type{});
     if (!routineEnded_) return;
     routineEnded_ = false;
     size_t w = 0;

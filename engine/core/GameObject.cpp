@@ -90,10 +90,16 @@ static bool Mirrored(const Affine2& m) { return m.a * m.d - m.b * m.c < 0; }
 
 Vec3 Transform::position() const {
     // Only the translation is wanted: carried up the chain it is the same arithmetic as the
-    // translation column of WorldMatrix, without composing the rest of each matrix.
+    // translation column of WorldMatrix, without composing the rest of each matrix. The depths are
+    // summed in the same pass, from this one up as worldZ does.
     Vec2 t = localPosition.xy();
-    for (GameObject* p = parent_; p; p = p->transform_.parent_) t = p->transform_.LocalMatrix().Apply(t);
-    return {t.x, t.y, worldZ()};
+    float z = localPosition.z;
+    for (GameObject* p = parent_; p; p = p->transform_.parent_) {
+        const Transform& pt = p->transform_;
+        t = pt.LocalMatrix().Apply(t);
+        z += pt.localPosition.z;
+    }
+    return {t.x, t.y, z};
 }
 
 float Transform::worldZ() const {
@@ -112,28 +118,59 @@ void Transform::SetPosition(Vec3 p) {
     localPosition = {l.x, l.y, p.z - pt.worldZ()};
 }
 
+namespace {
+// The turning part of a matrix: whether a level mirrors depends on nothing else.
+struct Linear {
+    float a, b, c, d;
+};
+Linear Times(const Linear& l, const Linear& m) {
+    return {l.a * m.a + l.c * m.b, l.b * m.a + l.d * m.b, l.a * m.c + l.c * m.d, l.b * m.c + l.d * m.d};
+}
+}  // namespace
+
 float Transform::rotation() const {
     if (!parent_) return localRotation;
-    // Each level adds its turn, reversed under a mirrored parent. The local matrices are built once
-    // (their trigonometry is the cost); the parents' world matrices are composed as WorldMatrix does.
+    // Each level adds its turn, reversed under a mirrored parent: the sign of the determinant of the
+    // parent's world matrix, composed from the parent up as WorldMatrix does. That composition is
+    // redone for every level, so the work spared is what does not change its bits: a zero turn adds
+    // the same either way unless the sum so far is -0; a level without turn or scale leaves every
+    // entry as it was (but the sign of a zero, which no determinant's sign sees) while no entry can
+    // overflow, as none does when those composed are at most 8 and at most 32 deep; and a level's
+    // matrix (its trigonometry) is made only once a level below it needs the test.
     constexpr int kMax = 32;
+    constexpr float kBound = 8;
     const Transform* chain[kMax];
-    Affine2 local[kMax];
     int n = 0;
     for (const Transform* t = this; t; t = t->parent()) {
         if (n == kMax) {
             const Transform& pt = parent_->transform_;
             return pt.rotation() + (Mirrored(pt.WorldMatrix()) ? -localRotation : localRotation);
         }
-        chain[n] = t;
-        local[n] = t->LocalMatrix();
-        ++n;
+        chain[n++] = t;
     }
+    Linear lin[kMax];
+    bool plain[kMax], boundedUp[kMax];  // boundedUp[k]: every level from k up is within the bound
+    int known = n;                      // the levels from here up have their matrices
     float r = chain[n - 1]->localRotation;
     for (int i = n - 2; i >= 0; --i) {
-        Affine2 m = local[i + 1];
-        for (int j = i + 2; j < n; ++j) m = local[j] * m;
-        r += Mirrored(m) ? -chain[i]->localRotation : chain[i]->localRotation;
+        const float turn = chain[i]->localRotation;
+        if (turn == 0 && !(r == 0 && std::signbit(r))) {
+            r += turn;
+            continue;
+        }
+        while (known > i + 1) {
+            const int k = --known;
+            const Affine2 l = chain[k]->LocalMatrix();
+            lin[k] = {l.a, l.b, l.c, l.d};
+            plain[k] = l.a == 1 && l.b == 0 && l.c == 0 && l.d == 1;
+            boundedUp[k] = (k + 1 == n || boundedUp[k + 1]) && std::fabs(l.a) <= kBound &&
+                           std::fabs(l.b) <= kBound && std::fabs(l.c) <= kBound && std::fabs(l.d) <= kBound;
+        }
+        const bool skipPlain = boundedUp[i + 1];
+        Linear m = lin[i + 1];
+        for (int j = i + 2; j < n; ++j)
+            if (!skipPlain || !plain[j]) m = Times(lin[j], m);
+        r += m.a * m.d - m.b * m.c < 0 ? -turn : turn;
     }
     return r;
 }
@@ -588,7 +625,7 @@ GameObject* Instantiate(const GameObject& tmpl, Vec3 position, float rotationDeg
     if (parent) {
         Affine2 inv = parent->WorldMatrix().Inverse();
         Vec2 l = inv.Apply(position.xy());
-        go->transform().localPosition = {l.x, l.y, position.z - parent->position().z};
+        go->transform().localPosition = {l.x, l.y, position.z - parent->worldZ()};
         go->transform().localRotation = rotationDeg - parent->rotation();
     } else {
         go->transform().localPosition = position;

@@ -161,15 +161,14 @@ void TweenSystem::Update(float scaledDt, float realDt) {
 }
 
 void TweenSystem::Sweep() {
-    // A dead sequence takes its members with it.
-    for (auto& c : cores_) {
+    // A dead sequence takes its members with it. One pass: a sequence already swept is gone from
+    // byId_, and one later in the list is looked at as it stands, as it would be before any went.
+    std::erase_if(cores_, [this](const std::unique_ptr<TweenCore>& c) {
         if (!c->killed && c->parent) {
-            TweenCore* p = byId_.count(c->parent) ? byId_[c->parent] : nullptr;
-            if (!p || p->killed) c->killed = true;
+            const auto it = byId_.find(c->parent);
+            if (it == byId_.end() || it->second->killed) c->killed = true;
         }
         if (!c->killed && c->hasTarget && !c->target) c->killed = true;
-    }
-    std::erase_if(cores_, [this](const std::unique_ptr<TweenCore>& c) {
         if (!c->killed) return false;
         byId_.erase(c->id);
         return true;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -310,6 +311,60 @@ TEST_F(ObjectModel, WorldPointIsTheWorldMatrixTranslationToTheBit) {
     EXPECT_NEAR(at.y, -1.25f, 1e-4);
     EXPECT_EQ(at.z, 3.0f);
     EXPECT_EQ(leaf.localPosition.z, 3.0f - (0.5f - 0.25f + 0.125f));
+}
+
+// rotation() spares parts of the mirror test that cannot change its bits; it must still give what
+// the parent's rotation plus the turn, reversed under a mirrored world matrix, gives, at every level
+// of chains mixing plain levels, zero turns of both signs, mirrors, tiny, zero and huge scales, and
+// chains deeper than the walk keeps on its stack.
+TEST_F(ObjectModel, WorldRotationIsTheLevelByLevelSumToTheBit) {
+    struct Level {
+        float deg, sx, sy;
+    };
+    std::function<float(const Transform&)> reference = [&](const Transform& t) {
+        const Transform* p = t.parent();
+        if (!p) return t.localRotation;
+        const Affine2 m = p->WorldMatrix();
+        return reference(*p) + (m.a * m.d - m.b * m.c < 0 ? -t.localRotation : t.localRotation);
+    };
+    // Root first; every level is compared, then the chain goes.
+    auto check = [&](const std::vector<Level>& levels, const std::string& what) {
+        GameObject* root = engine.CreateObject("root");
+        std::vector<Transform*> chain;
+        for (GameObject* g = root; chain.size() < levels.size(); g = g->CreateChild("c")) {
+            Transform& t = g->transform();
+            const Level& l = levels[chain.size()];
+            t.localPosition = {0.25f * static_cast<float>(chain.size()), -1, 0};
+            t.localRotation = l.deg;
+            t.localScale = {l.sx, l.sy, 1};
+            chain.push_back(&t);
+        }
+        for (size_t i = 0; i < chain.size(); ++i) {
+            const float got = chain[i]->rotation(), want = reference(*chain[i]);
+            ASSERT_EQ(std::memcmp(&got, &want, sizeof got), 0)
+                << what << " level " << i << ": " << got << " vs " << want;
+        }
+        Destroy(root);
+        engine.Frame();
+    };
+    // A zero turn under a mirror flips the sign of a -0 sum; a plain level above an overflowed
+    // product turns it into NaN, which mirrors nothing.
+    check({{-0.0f, -1, 1}, {0.0f, 1, 1}}, "zero under a mirror");
+    check({{0, 1, 1}, {0, -1e20f, 1e20f}, {0, 1e20f, 1e20f}, {0, 1, 1}, {30, 1, 1}},
+          "overflow under a plain level");
+
+    const float turns[] = {0.0f, -0.0f, 0.0f, 90.0f, 180.0f, -37.5f, 1e-3f, 360.0f};
+    const float scales[] = {1, 1, 1, -1, 0.5f, 3, 8, 9, 1e-30f, 0, 1e20f, -2.5f};
+    std::mt19937 rng(7);
+    auto pick = [&](const auto& table) { return table[rng() % std::size(table)]; };
+    for (int depth : {2, 3, 5, 8, 12, 40}) {
+        for (int round = 0; round < 150; ++round) {
+            std::vector<Level> levels;
+            for (int i = 0; i < depth; ++i)
+                levels.push_back({pick(turns), pick(scales), rng() % 3 ? 1.0f : pick(scales)});
+            check(levels, "depth " + std::to_string(depth) + " round " + std::to_string(round));
+        }
+    }
 }
 
 // A hook may remove itself (or another) and add hooks while it runs: its own captures stay

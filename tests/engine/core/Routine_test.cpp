@@ -149,6 +149,31 @@ TEST_F(Routines, EveryKindOfWaitEndsInItsOwnFrame) {
 }
 
 namespace {
+int g_asked = 0;
+Routine UntilCounted(Host* h) {
+    co_await WaitUntil([] { return ++g_asked >= 4; });
+    h->trace.push_back("until@" + std::to_string(Engine::Current().frameCount()));
+    co_await WaitForEndOfFrame();
+    h->trace.push_back("end@" + std::to_string(Engine::Current().frameCount()));
+}
+}  // namespace
+
+// A condition is asked once a frame, in the frame's first pass, never in the pass after drawing;
+// a routine resumed in one pass keeps its new wait for the next.
+TEST_F(Routines, ConditionIsAskedOnceAFrame) {
+    g_asked = 0;
+    host->StartRoutine(UntilCounted(host));
+    for (int frame = 1; frame <= 3; ++frame) {
+        engine.Frame();
+        EXPECT_EQ(g_asked, frame);
+    }
+    engine.RunFrames(3);
+    EXPECT_EQ(g_asked, 4);
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"until@4", "end@4"}));
+    EXPECT_EQ(engine.routineCount(), 0u);
+}
+
+namespace {
 Routine Ticks(Host* h, std::string name, double every) {
     for (;;) {
         co_await WaitForSeconds(every);
