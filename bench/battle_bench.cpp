@@ -4,6 +4,7 @@
 #include <box2d/box2d.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -232,7 +233,8 @@ int main(int argc, char** argv) {
         for (const auto& m : missing) std::fprintf(stderr, "battle_bench: %s\n", m.c_str());
         return 1;
     }
-    auto dir = std::filesystem::temp_directory_path() / "qm_battle_bench";
+    // A folder of this run's own: two benches at once must not share (and delete) one save.
+    auto dir = std::filesystem::temp_directory_path() / fmt::format("qm_battle_bench.{}", getpid());
     std::filesystem::remove_all(dir);
     Paths::SetDataDir(dir);
 
