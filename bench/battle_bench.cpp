@@ -141,7 +141,12 @@ double Us(Clock::duration d) { return std::chrono::duration<double, std::micro>(
 struct StepWatch {
     Clock::time_point start;
     double stepUs = 0;
-    int steps = 0;
+    int steps = 0;  // steps timed
+    int seen = 0;
+    // The clock is read around one step in this many: read around every one, it is a few per
+    // cent of the engine's own time per frame, and not the engine's.
+    int timeEvery = 4;
+    bool timing = false;
     bool copyNext = false;
     double copyUs = 0;  // spent copying inside the frame: not the frame's cost
     std::unique_ptr<b2World> copy;
@@ -149,17 +154,20 @@ struct StepWatch {
 StepWatch g_watch;
 
 void WatchStep(b2World& world, bool done) {
-    const auto now = Clock::now();
     if (!done) {
-        g_watch.start = now;
+        g_watch.timing = g_watch.seen++ % g_watch.timeEvery == 0;
+        if (g_watch.timing) g_watch.start = Clock::now();
         return;
     }
-    g_watch.stepUs += Us(now - g_watch.start);
-    ++g_watch.steps;
+    if (g_watch.timing) {
+        g_watch.stepUs += Us(Clock::now() - g_watch.start);
+        ++g_watch.steps;
+    }
     if (g_watch.copyNext) {
         g_watch.copyNext = false;
+        const auto c0 = Clock::now();
         g_watch.copy = CopyWorld(world);
-        g_watch.copyUs += Us(Clock::now() - now);
+        g_watch.copyUs += Us(Clock::now() - c0);
     }
 }
 
@@ -176,10 +184,12 @@ Run Battle(double seconds, bool draw, uint32_t seed) {
     engine.System<RenderSystem>().SetDrawEveryFrame(draw);
     std::vector<double> bare;
     g_watch = StepWatch{};
+    const bool keepFrames = !draw && std::getenv("QM_BATTLE_BENCH_FRAMES") != nullptr;
+    // Each frame's Box2D time is wanted whole when the frames are written out.
+    if (keepFrames) g_watch.timeEvery = 1;
     if (!draw) PhysicsWorld::SetBox2DStepObserver(WatchStep);
     auto start = Clock::now();
     int frames = static_cast<int>(seconds / engine.config().virtualFrameDt);
-    const bool keepFrames = !draw && std::getenv("QM_BATTLE_BENCH_FRAMES") != nullptr;
     auto ns = [](Clock::time_point t) {
         return static_cast<int64_t>(
             std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count());
