@@ -177,7 +177,7 @@ bool Autoplay::TargetPoint(Vec2& out) {
     float bestX = 1e9f;
     for (CharacterEnemy* c : enemies) {
         // The player's mage shares the enemy class chain; only the other side is a target.
-        if (!c->isAlive() || dynamic_cast<PlayerMageController*>(c) || c->gameObject()->CompareTag("Player"))
+        if (!c->isAlive() || ComponentCast<PlayerMageController>(c) || c->gameObject()->CompareTag("Player"))
             continue;
         float x = c->transform().position().x;
         if (x < bestX) {  // the nearest threat first

@@ -19,6 +19,7 @@ namespace qm {
 // ---- ChargeEffectController
 
 void ChargeEffectController::LateUpdate() {
+    if (!Engine::Current().visualEffects()) return;  // its points are left unplaced too
     auto draw = [](LineRenderer* line, const Ref<GameObject>& a, const Ref<GameObject>& b,
                    const Ref<GameObject>& c) {
         if (!line || !a || !b || !c) return;

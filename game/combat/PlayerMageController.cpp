@@ -364,6 +364,9 @@ Routine PlayerMageController::ChargeLinesRoutine() {
 }
 
 void PlayerMageController::UpdateChargeLines() {
+    // The lines are only looks, like the effect's particles: with effects off nobody sees them,
+    // and nothing else reads their points.
+    if (!Engine::Current().visualEffects()) return;
     ChargeEffectController* fx = currentChargeEffect.get();
     GameObject* bottom = staffBottom.get();
     GameObject* hand = rightHand.get();

@@ -75,12 +75,19 @@ TEST_F(MageTest, TheChargeLinesRunFromTheStaffsEndsThroughTheHandAlongTheAim) {
     PlayerMageController* mage = Mage();
     mage->transform().localRotation = 30;
     engine.RunFrames(2);
+    // With effects off the effect is shown but its lines are left alone; they follow once effects
+    // are back.
+    engine.SetVisualEffects(false);
     EventManager::SendEvent("StartAimingPosition", Vec3{0, 0, 0});
     EventManager::SendEvent("AimTo", Vec3{-5, -2, 0});
     engine.RunFrames(3);
     ChargeEffectController* fx = mage->currentChargeEffect.get();
     ASSERT_NE(fx, nullptr);
     ASSERT_TRUE(fx->gameObject()->activeSelf());
+    EXPECT_TRUE(fx->Line1->positions.empty());
+    EXPECT_EQ(fx->Line1Point2->transform().localPosition, Vec3{});
+    engine.SetVisualEffects(true);
+    engine.RunFrames(3);
 
     const Vec3 top = engine.FindObjectByName("StaffTop")->transform().position();
     const Vec3 bottom = engine.FindObjectByName("StaffBottom")->transform().position();
