@@ -241,6 +241,8 @@ std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
 inline Transform& Component::transform() const { return owner_->transform(); }
 // Inline: the physics step and every world-pose walk ask it for each level.
 inline Transform* Transform::parent() const { return parent_ ? &parent_->transform() : nullptr; }
+// Inline too: tree walks, the UI hit walk among them, ask it for every child.
+inline Transform& Transform::GetChild(size_t i) const { return children_.at(i)->transform_; }
 
 /// Destroys the object (with its children) at the end of the frame, or after `delay` seconds.
 void Destroy(GameObject* go, float delay = 0);
