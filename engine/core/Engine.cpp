@@ -87,7 +87,7 @@ void Engine::RemoveHook(int id) {
     std::erase_if(hooks_, [&](HookEntry& h) {
         if (h.id != id) return false;
         // A hook removed while hooks run may be the one running: it lives to the end of the pass.
-        if (hookDepth_ > 0) retiredHooks_.push_back(std::move(h.keep));
+        if (hookDepth_ > 0 && h.keep) retiredHooks_.push_back(std::move(h.keep));
         return true;
     });
     hooksChanged_ = true;

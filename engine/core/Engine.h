@@ -7,9 +7,11 @@
 // FixedUpdate) -> Update -> routines -> tweens -> animation -> LateUpdate ->
 // render -> end-of-frame routines -> destruction -> pending scene load.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -91,10 +93,26 @@ public:
     template <class F>
     int AddHook(Phase phase, int order, F&& fn) {
         using Fn = std::decay_t<F>;
-        auto keep = std::make_shared<Fn>(std::forward<F>(fn));
-        void* ctx = keep.get();
-        return AddHookCall(
-            phase, order, [](void* c, float dt) { (*static_cast<Fn*>(c))(dt); }, ctx, std::move(keep));
+        if constexpr (sizeof(Fn) <= sizeof(void*) && alignof(Fn) <= alignof(void*) &&
+                      std::is_trivially_copyable_v<Fn> && std::is_invocable_v<const Fn&, float>) {
+            // A small capture (most hooks hold just `this`) rides in the context itself, so a call
+            // reads nothing beyond the hook's entry.
+            void* ctx = nullptr;
+            std::memcpy(&ctx, static_cast<const void*>(std::addressof(fn)), sizeof(Fn));
+            return AddHookCall(
+                phase, order,
+                [](void* c, float dt) {
+                    alignas(Fn) unsigned char raw[sizeof(Fn)];
+                    std::memcpy(raw, &c, sizeof(Fn));
+                    (*std::launder(reinterpret_cast<const Fn*>(raw)))(dt);
+                },
+                ctx, nullptr);
+        } else {
+            auto keep = std::make_shared<Fn>(std::forward<F>(fn));
+            void* ctx = keep.get();
+            return AddHookCall(
+                phase, order, [](void* c, float dt) { (*static_cast<Fn*>(c))(dt); }, ctx, std::move(keep));
+        }
     }
     void RemoveHook(int id);
 
@@ -218,7 +236,7 @@ private:
         int id;
         Phase phase;
         int order;
-        std::shared_ptr<void> keep;  // owns what ctx points at
+        std::shared_ptr<void> keep;  // owns what ctx points at, if anything
     };
     int AddHookCall(Phase phase, int order, HookCall call, void* ctx, std::shared_ptr<void> keep);
     static Engine& Fallback();
