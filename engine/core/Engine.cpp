@@ -9,14 +9,19 @@
 
 namespace qm {
 
-namespace {
-Engine* g_current = nullptr;
-}
-
 namespace detail {
-double EngineTimeNow() { return g_current ? g_current->time() : 0; }
-double RealTimeNow() { return g_current ? g_current->unscaledTime() : 0; }
-uint64_t FrameNow() { return g_current ? g_current->frameCount() : 0; }
+double EngineTimeNow() {
+    const Engine* e = Engine::CurrentOrNull();
+    return e ? e->time() : 0;
+}
+double RealTimeNow() {
+    const Engine* e = Engine::CurrentOrNull();
+    return e ? e->unscaledTime() : 0;
+}
+uint64_t FrameNow() {
+    const Engine* e = Engine::CurrentOrNull();
+    return e ? e->frameCount() : 0;
+}
 }  // namespace detail
 
 Engine::Engine(EngineConfig cfg)
@@ -25,8 +30,8 @@ Engine::Engine(EngineConfig cfg)
       screenH_(cfg.screenHeight),
       rng_(cfg.seed),
       fxRng_(cfg.seed ^ 0xF00DFACEull) {
-    previous_ = g_current;
-    g_current = this;
+    previous_ = current_;
+    current_ = this;
     persistent_ = std::make_unique<Scene>("DontDestroyOnLoad");
     persistent_->GoLive();
     active_ = std::make_unique<Scene>("Untitled");
@@ -42,6 +47,7 @@ Engine::~Engine() {
         if (r->handle) r->handle.destroy();
     routines_.clear();
     parks_.clear();
+    owners_.clear();
     // Systems go in reverse order of creation: later layers may depend on earlier ones.
     for (auto it = systemOrder_.rbegin(); it != systemOrder_.rend(); ++it) {
         // Gone from the look-ups before its destructor runs, as the owning pointer is.
@@ -53,7 +59,7 @@ Engine::~Engine() {
             }
     }
     systems_.clear();
-    g_current = previous_;
+    current_ = previous_;
 }
 
 int32_t Engine::NextSystemSlot() {
@@ -61,18 +67,14 @@ int32_t Engine::NextSystemSlot() {
     return next++;
 }
 
-Engine& Engine::Current() {
-    if (!g_current) {
-        Log::Error("No engine exists; creating a default one");
-        static Engine fallback;
-        return fallback;
-    }
-    return *g_current;
+Engine& Engine::Fallback() {
+    Log::Error("No engine exists; creating a default one");
+    static Engine fallback;
+    return fallback;
 }
-Engine* Engine::CurrentOrNull() { return g_current; }
 
-int Engine::AddHook(Phase phase, int order, Hook fn) {
-    HookEntry e{++nextHook_, phase, order, std::make_shared<const Hook>(std::move(fn))};
+int Engine::AddHookCall(Phase phase, int order, HookCall call, void* ctx, std::shared_ptr<void> keep) {
+    HookEntry e{call, ctx, ++nextHook_, phase, order, std::move(keep)};
     auto pos = std::upper_bound(hooks_.begin(), hooks_.end(), e, [](const HookEntry& a, const HookEntry& b) {
         return a.phase != b.phase ? a.phase < b.phase : a.order < b.order;
     });
@@ -85,7 +87,7 @@ void Engine::RemoveHook(int id) {
     std::erase_if(hooks_, [&](HookEntry& h) {
         if (h.id != id) return false;
         // A hook removed while hooks run may be the one running: it lives to the end of the pass.
-        if (hookDepth_ > 0) retiredHooks_.push_back(std::move(h.fn));
+        if (hookDepth_ > 0 && h.keep) retiredHooks_.push_back(std::move(h.keep));
         return true;
     });
     hooksChanged_ = true;
@@ -108,8 +110,9 @@ void Engine::RunHooks(Phase p, float dt) {
             if (hooks_[i].phase > p) break;
             continue;
         }
-        const Hook& fn = *hooks_[i].fn;
-        fn(dt);
+        // The entry is read before the call only: a hook added meanwhile may move the entries.
+        const HookEntry& h = hooks_[i];
+        h.call(h.ctx, dt);
     }
     if (--hookDepth_ == 0) retiredHooks_.clear();
 }
@@ -528,6 +531,7 @@ RoutineId Engine::StartRoutine(Component* owner, Routine r, std::string invokeNa
     const size_t index = routines_.size();
     routines_.push_back(std::move(rec));
     parks_.emplace_back();
+    owners_.push_back(owner);
     ++owner->routineCount_;
     RoutineId id = raw->id;
     raw->running = true;
@@ -662,11 +666,13 @@ void Engine::RunRoutines(bool endOfFrame) {
         if (w != r) {
             routines_[w] = std::move(routines_[r]);
             parks_[w] = parks_[r];
+            owners_[w] = owners_[r];
         }
         ++w;
     }
     routines_.resize(w);
     parks_.resize(w);
+    owners_.resize(w);
 }
 
 void Engine::StopRoutine(RoutineId id) {
@@ -683,36 +689,43 @@ void Engine::StopRoutine(RoutineId id) {
 }
 
 void Engine::StopRoutines(Component* owner) {
-    for (auto& r : routines_) {
-        if (r->owner != owner || r->stopped) continue;
-        r->stopped = true;
+    // routineCount_ counts the owner's records not yet stopped: the walk ends with the last of them.
+    for (size_t i = 0; i < owners_.size() && owner->routineCount_ > 0; ++i) {
+        if (owners_[i] != owner) continue;
+        RoutineRec& r = *routines_[i];
+        if (r.stopped) continue;
+        r.stopped = true;
         routineEnded_ = true;
         --owner->routineCount_;
-        if (!r->running && r->handle) {
-            r->handle.destroy();
-            r->handle = {};
+        if (!r.running && r.handle) {
+            r.handle.destroy();
+            r.handle = {};
         }
     }
 }
 
 void Engine::StopInvokes(Component* owner, std::string_view name) {
-    for (auto& r : routines_) {
-        if (r->owner != owner || r->stopped || r->invokeName.empty()) continue;
-        if (!name.empty() && r->invokeName != name) continue;
-        r->stopped = true;
+    for (size_t i = 0; i < owners_.size(); ++i) {
+        if (owners_[i] != owner) continue;
+        RoutineRec& r = *routines_[i];
+        if (r.stopped || r.invokeName.empty()) continue;
+        if (!name.empty() && r.invokeName != name) continue;
+        r.stopped = true;
         routineEnded_ = true;
         --owner->routineCount_;
-        if (!r->running && r->handle) {
-            r->handle.destroy();
-            r->handle = {};
+        if (!r.running && r.handle) {
+            r.handle.destroy();
+            r.handle = {};
         }
     }
 }
 
 bool Engine::HasInvoke(const Component* owner, std::string_view name) const {
-    for (auto& r : routines_) {
-        if (r->owner != owner || r->stopped || r->invokeName.empty()) continue;
-        if (name.empty() || r->invokeName == name) return true;
+    for (size_t i = 0; i < owners_.size(); ++i) {
+        if (owners_[i] != owner) continue;
+        const RoutineRec& r = *routines_[i];
+        if (r.stopped || r.invokeName.empty()) continue;
+        if (name.empty() || r.invokeName == name) return true;
     }
     return false;
 }

@@ -7,11 +7,14 @@
 // FixedUpdate) -> Update -> routines -> tweens -> animation -> LateUpdate ->
 // render -> end-of-frame routines -> destruction -> pending scene load.
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
+#include <new>
 #include <random>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <unordered_map>
 #include <vector>
@@ -52,8 +55,13 @@ public:
     Engine(const Engine&) = delete;
     Engine& operator=(const Engine&) = delete;
 
-    static Engine& Current();
-    static Engine* CurrentOrNull();
+    // Inline: engine layers and game code ask for it on nearly every call.
+    static Engine& Current() {
+        if (!current_) [[unlikely]]
+            return Fallback();
+        return *current_;
+    }
+    static Engine* CurrentOrNull() { return current_; }
 
     const EngineConfig& config() const { return cfg_; }
 
@@ -81,7 +89,31 @@ public:
 
     using Hook = std::function<void(float dt)>;
     /// Registers a callback for a phase; lower order runs first. Returns an id for RemoveHook.
-    int AddHook(Phase phase, int order, Hook fn);
+    /// The callable is kept as it is and called straight, not through a Hook.
+    template <class F>
+    int AddHook(Phase phase, int order, F&& fn) {
+        using Fn = std::decay_t<F>;
+        if constexpr (sizeof(Fn) <= sizeof(void*) && alignof(Fn) <= alignof(void*) &&
+                      std::is_trivially_copyable_v<Fn> && std::is_invocable_v<const Fn&, float>) {
+            // A small capture (most hooks hold just `this`) rides in the context itself, so a call
+            // reads nothing beyond the hook's entry.
+            void* ctx = nullptr;
+            std::memcpy(&ctx, static_cast<const void*>(std::addressof(fn)), sizeof(Fn));
+            return AddHookCall(
+                phase, order,
+                [](void* c, float dt) {
+                    alignas(Fn) unsigned char raw[sizeof(Fn)];
+                    std::memcpy(raw, &c, sizeof(Fn));
+                    (*std::launder(reinterpret_cast<const Fn*>(raw)))(dt);
+                },
+                ctx, nullptr);
+        } else {
+            auto keep = std::make_shared<Fn>(std::forward<F>(fn));
+            void* ctx = keep.get();
+            return AddHookCall(
+                phase, order, [](void* c, float dt) { (*static_cast<Fn*>(c))(dt); }, ctx, std::move(keep));
+        }
+    }
     void RemoveHook(int id);
 
     /// The per-engine instance of an engine layer, created on first use.
@@ -197,12 +229,18 @@ public:
     size_t liveComponentCount() const { return live_.size(); }
 
 private:
+    using HookCall = void (*)(void* ctx, float dt);
     struct HookEntry {
+        HookCall call;
+        void* ctx;
         int id;
         Phase phase;
         int order;
-        std::shared_ptr<const Hook> fn;
+        std::shared_ptr<void> keep;  // owns what ctx points at, if anything
     };
+    int AddHookCall(Phase phase, int order, HookCall call, void* ctx, std::shared_ptr<void> keep);
+    static Engine& Fallback();
+    static inline Engine* current_ = nullptr;
     struct RoutineRec {
         RoutineId id;
         Component* owner;
@@ -250,7 +288,7 @@ private:
     int nextHook_ = 0;
     // Hooks removed while a pass runs, kept until it ends: one of them may be mid-call.
     int hookDepth_ = 0;
-    std::vector<std::shared_ptr<const Hook>> retiredHooks_;
+    std::vector<std::shared_ptr<void>> retiredHooks_;
     std::unordered_map<std::type_index, std::unique_ptr<EngineSystem>> systems_;
     std::vector<EngineSystem*> systemOrder_;
     // The systems by a number per type, so a look-up hashes no type name.
@@ -282,7 +320,10 @@ private:
     void Unlist(Component* c, int k);
     std::vector<Ref<Component>> startQueue_;
     std::vector<std::unique_ptr<RoutineRec>> routines_;
-    std::vector<Park> parks_;    // one per record of routines_, in step with it
+    std::vector<Park> parks_;  // one per record of routines_, in step with it
+    // Each record's owner, in step with routines_: stopping one component's routines reads this
+    // dense list and reaches only into that component's records.
+    std::vector<Component*> owners_;
     bool routineEnded_ = false;  // some record is over and waits to be released
     RoutineId nextRoutine_ = 0;
     std::vector<Ref<GameObject>> destroyQueue_;

@@ -12,8 +12,6 @@ namespace qm {
 
 // ---------------------------------------------------------------- Transform
 
-Transform& Transform::GetChild(size_t i) const { return children_.at(i)->transform_; }
-
 int Transform::GetSiblingIndex() const {
     if (parent_) {
         auto& v = parent_->transform_.children_;

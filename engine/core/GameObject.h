@@ -43,10 +43,6 @@ public:
     /// Moves this object under `newParent` (null: to the root of its scene).
     void SetParent(Transform* newParent, bool worldPositionStays = true);
 
-    Vec3 localPosition{};
-    float localRotation = 0;  // degrees about z
-    Vec3 localScale{1, 1, 1};
-
     void SetLocalPosition(Vec3 p) { localPosition = p; }
     /// Affine2::TRS of the local values, to the bit.
     Affine2 LocalMatrix() const {
@@ -105,14 +101,25 @@ private:
         PoseSlot(const PoseSlot&) {}
         PoseSlot& operator=(const PoseSlot&) { return *this; }
     };
-    GameObject* owner_;
+
+    // What a walk up the chain and the physics step read comes first, together in 56 bytes: the
+    // object puts them in one cache line with its layer.
     GameObject* parent_ = nullptr;
-    std::vector<std::unique_ptr<GameObject>> children_;
     mutable PoseSlot poseSlot_;
     mutable Turn turn_;
+
+public:
+    Vec3 localPosition{};
+    float localRotation = 0;  // degrees about z
+    Vec3 localScale{1, 1, 1};
+
+private:
+    GameObject* owner_;
+    std::vector<std::unique_ptr<GameObject>> children_;
 };
 
-class GameObject final : public Object {
+// Aligned to a cache line so that the layer and the transform's chain and local values share one.
+class alignas(64) GameObject final : public Object {
 public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
@@ -120,8 +127,6 @@ public:
     GameObject& operator=(const GameObject&) = delete;
 
     std::string name;
-    std::string tag = "Untagged";
-    int layer = 0;
 
     Transform& transform() { return transform_; }
     const Transform& transform() const { return transform_; }
@@ -213,13 +218,25 @@ private:
     friend class Transform;
     friend class Scene;
     friend class Engine;
-    Transform transform_;
-    std::vector<std::unique_ptr<Component>> components_;
     Scene* scene_ = nullptr;
-    Scene* rootOf_ = nullptr;  // the scene whose list of roots holds this object
+
+public:
+    // From here to the transform's local values, one cache line (see alignas above): the physics
+    // step reads the layer with them, a chain walk the flags, parents and turns.
+    int layer = 0;
+
+private:
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;
     bool destroyPending_ = false;
+    Transform transform_;
+
+public:
+    std::string tag = "Untagged";
+
+private:
+    std::vector<std::unique_ptr<Component>> components_;
+    Scene* rootOf_ = nullptr;  // the scene whose list of roots holds this object
 };
 
 template <class T>
@@ -241,6 +258,8 @@ std::vector<T*> Component::GetComponentsInChildren(bool includeInactive) const {
 inline Transform& Component::transform() const { return owner_->transform(); }
 // Inline: the physics step and every world-pose walk ask it for each level.
 inline Transform* Transform::parent() const { return parent_ ? &parent_->transform() : nullptr; }
+// Inline too: tree walks, the UI hit walk among them, ask it for every child.
+inline Transform& Transform::GetChild(size_t i) const { return children_.at(i)->transform_; }
 
 /// Destroys the object (with its children) at the end of the frame, or after `delay` seconds.
 void Destroy(GameObject* go, float delay = 0);

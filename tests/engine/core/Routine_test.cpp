@@ -206,3 +206,33 @@ TEST_F(Routines, EndedRoutinesLeaveTheOthersOnTheirTimers) {
     EXPECT_EQ(host->trace, (std::vector<std::string>{"once", "a@2", "d@4", "c@5", "d@8"}));
     EXPECT_EQ(engine.routineCount(), 1u);
 }
+
+// Stopping one component's routines (destroying it, cancelling its calls) ends those alone, also
+// after released records made the others move up, and leaves its neighbours on their timers.
+TEST_F(Routines, StoppingOneOwnerLeavesTheOthersRunning) {
+    Host* other = engine.CreateObject("o")->AddComponent<Host>();
+    Host* third = engine.CreateObject("t")->AddComponent<Host>();
+    host->StartRoutine(Once(host));  // released at once: the records behind it move up
+    RoutineId gone = other->StartRoutine(Ticks(other, "x", 0.2));
+    host->StartRoutine(Ticks(host, "a", 0.2));
+    other->StartRoutine(Ticks(other, "y", 0.3));
+    third->InvokeRepeating("Ping", 0.1f, 0.1f);
+    host->InvokeRepeating("Ping", 0.1f, 0.1f);
+    third->StartRoutine(Ticks(third, "t", 0.2));
+    engine.RunFrames(1);
+    engine.StopRoutine(gone);
+    engine.RunFrames(1);  // frame 2: the stopped record is released, the rest move up
+    EXPECT_TRUE(host->IsInvoking("Ping"));
+    EXPECT_FALSE(other->IsInvoking());
+
+    Destroy(other->gameObject());
+    host->CancelInvoke("Ping");
+    engine.RunFrames(2);
+    EXPECT_FALSE(host->IsInvoking());
+    EXPECT_TRUE(third->IsInvoking("Ping"));
+    EXPECT_EQ(host->calls, 2);
+    EXPECT_EQ(third->calls, 4);
+    EXPECT_EQ(host->trace, (std::vector<std::string>{"once", "a@2", "a@4"}));
+    EXPECT_EQ(third->trace, (std::vector<std::string>{"t@2", "t@4"}));
+    EXPECT_EQ(engine.routineCount(), 3u);  // a, t and third's calls
+}
