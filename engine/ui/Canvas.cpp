@@ -455,8 +455,9 @@ void UiSystem::RaycastNode(GameObject& go, UiWalkState st, Vec2 screen, const Re
     Transform& t = go.transform();
     if (t.childCount() == 0) return;
     const Rect mine = rt ? rt->RectIn(parent) : ScreenRectOf(engine_);
-    // Taps are rare, so the tree is cold by the next one: ask for every child's transform and the
-    // object's lines after it (its components and flags) before walking the first child.
+    // Taps are rare, so the tree is cold by the next one: ask for every child's transform (its
+    // object's flags share the first line) and the line after it (the component list) before
+    // walking the first child.
     for (size_t i = 0; i < t.childCount(); ++i) {
         const char* c = reinterpret_cast<const char*>(&t.GetChild(i));
         for (size_t at = 0; at < sizeof(Transform) + 64; at += 64) __builtin_prefetch(c + at);

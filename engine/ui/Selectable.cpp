@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
 #include <limits>
 
 #include "engine/ui/Canvas.h"
@@ -10,27 +9,6 @@
 namespace qm {
 
 // ------------------------------------------------------------------ Selectable
-
-namespace {
-// The census lists of the types that are canvas groups, with where the group sits in each:
-// every selectable asks every frame, so they are looked up again only when a type joins.
-struct GroupType {
-    int32_t type;
-    std::ptrdiff_t offset;  // kUnplaced until a member shows it
-};
-constexpr std::ptrdiff_t kUnplaced = std::numeric_limits<std::ptrdiff_t>::min();
-
-std::vector<GroupType>& CanvasGroupTypes() {
-    static std::vector<GroupType> types;
-    static uint64_t version = std::numeric_limits<uint64_t>::max();
-    if (const uint64_t now = detail::CensusTypesVersion(); now != version) {
-        version = now;
-        types.clear();
-        for (int32_t t : detail::TypesCastingTo<CanvasGroup>()) types.push_back({t, kUnplaced});
-    }
-    return types;
-}
-}  // namespace
 
 bool Selectable::IsInteractable() const {
     if (!interactable) return false;
@@ -40,26 +18,16 @@ bool Selectable::IsInteractable() const {
     constexpr int kNone = std::numeric_limits<int>::max();
     int stopAt = kNone, noAt = kNone;
     const Transform& self = transform();
-    const auto& census = detail::CensusByType();
-    for (GroupType& type : CanvasGroupTypes()) {
-        const auto& members = census[static_cast<size_t>(type.type)];
-        if (members.empty()) continue;
-        if (type.offset == kUnplaced)
-            type.offset = reinterpret_cast<char*>(ComponentCast<CanvasGroup>(members.front())) -
-                          reinterpret_cast<char*>(members.front());
-        for (Component* c : members) {
-            const CanvasGroup& g =
-                *reinterpret_cast<const CanvasGroup*>(reinterpret_cast<char*>(c) + type.offset);
-            if (!g.enabled() || (g.interactable && !g.ignoreParentGroups)) continue;
-            int level = 0;
-            for (const Transform* t = &self; t; t = t->parent(), ++level) {
-                if (t->gameObject() != g.gameObject()) continue;
-                if (!g.interactable) noAt = std::min(noAt, level);
-                if (g.ignoreParentGroups) stopAt = std::min(stopAt, level);
-                break;
-            }
+    Engine::ForEachAttached<CanvasGroup>([&](const CanvasGroup& g) {
+        if (!g.enabled() || (g.interactable && !g.ignoreParentGroups)) return;
+        int level = 0;
+        for (const Transform* t = &self; t; t = t->parent(), ++level) {
+            if (t->gameObject() != g.gameObject()) continue;
+            if (!g.interactable) noAt = std::min(noAt, level);
+            if (g.ignoreParentGroups) stopAt = std::min(stopAt, level);
+            return;
         }
-    }
+    });
     return noAt == kNone || noAt > stopAt;
 }
 
